@@ -1,0 +1,269 @@
+#include "elementtable.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString lineOf(int number, int line)
+{
+    return toQString(ElementTable[number].Lines[line]);
+}
+
+using FullEntry = std::array<const char *, 15>;
+
+const FullEntry Hydrogen = {
+    "Nome do elemento = Hidrogênio", "Símbolo Atômico = H", "Número Atômico = 1", "Período = 1",
+    "grupo(Velho/Novo) = IA/1", "Massa Atômica = 1,0079", "Densidade g/cm3 = 0,00008375",
+    "Volume Atômico(cm3)s = 12,5", "Preço(US$/Kg) = 7,4", "Supercondutividade (K)= N/A",
+    "Susceptibilidade Magnética (10E-06 cgs) = -3,98",
+    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = 1,00E+12", "Ponto de Fusão (°C) = -259,1",
+    "Ponto de Ebulição (°C) = -252,9", "Calor de Fusão (kJ_mol) = 0,05868",
+};
+const FullEntry Helium = {
+    "Nome do elemento = Hélio", "Símbolo Atômico = He", "Número Atômico = 2", "Período =",
+    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "volume Atômico(cm3)s = ",
+    "Preço(US$/Kg) =", "Supercondutividade (K)= ", "Susceptibilidade Magnética (10E-06 cgs) =",
+    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", "Ponto de Fusão (°C) = ",
+    "Ponto de Ebulição (°C) = ", "Calor de Fusão (kJ_mol) = ",
+};
+const FullEntry Lithium = {
+    "Nome do elemento = Lítio", "Símbolo Atômico = Li", "Número Atômico = 3", "Período =",
+    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
+    "Preço(US$/Kg) =", "Supercondutividade (K)= ", "Susceptibilidade Magnética (10E-06 cgs) =",
+    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", "Ponto de Fusão (°C) = ",
+    "Ponto de Ebulição (°C) = ", "Calor de Fusão (kJ_mol) = ",
+};
+const FullEntry Oxygen = {
+    "Nome do elemento = Oxigênio", "Símbolo Atômico = O", "Número Atômico = 8", "Período =",
+    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
+    "Preço(US$/Kg) =", " Supercondutividade (K)= ", " Susceptibilidade Magnética (10E-06 cgs) =",
+    " Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", " Ponto de Fusão (°C) = ",
+    "Ponto de Ebulição (°C) = ", " Calor de Fusão (kJ_mol) = ",
+};
+const FullEntry Promethium = {
+    "Nome do elemento =", "Símbolo Atômico =", "Número Atômico = ", "Período =",
+    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
+    "Preço(US$/Kg) =", " Supercondutividade (K)= ", " Susceptibilidade Magnética (10E-06 cgs) =",
+    " Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", " Ponto de Fusão (°C) = ",
+    "Ponto de Ebulição (°C) = ", " Calor de Fusão (kJ_mol) = ",
+};
+const FullEntry Nobelium = {
+    "Nome do elemento =", "Símbolo Atômico =", "Número Atômico = ", "Período =",
+    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
+    "Preço(US$/Kg) =", "Supercondutividade (K)= ", "Susceptibilidade Magnética (10E-06 cgs) =",
+    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", "Ponto de Fusão (°C) = ",
+    "Ponto de Ebulição (°C) = ", "Calor de Fusão (kJ_mol) = ",
+};
+
+// Characters of Windows-1252 between 0x80 and 0x9F, by their Unicode code points.
+const QString Cp1252Extras = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+
+bool inWindows1252(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF) || Cp1252Extras.contains(c);
+}
+
+} // namespace
+
+class CatalogueTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullEntries_data();
+    void fullEntries();
+    void ruleBoundaries_data();
+    void ruleBoundaries();
+    void lengths_data();
+    void lengths();
+    void everyLineIsDisplayable();
+    void namedEntriesCarrySymbolAndNumber();
+    void onlyHydrogenCarriesValuesPastLineThree();
+    void lineFourteenNeverHasALeadingBlank();
+    void threeLetterSymbolsAreNamedNowhere();
+    void tableIsInElementOrder();
+    void outOfRangeNumbersAreReported_data();
+    void outOfRangeNumbersAreReported();
+};
+
+void CatalogueTest::fullEntries_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+    const std::pair<int, const FullEntry *> entries[] = {
+        {1, &Hydrogen}, {2, &Helium}, {3, &Lithium}, {8, &Oxygen}, {61, &Promethium}, {102, &Nobelium},
+    };
+    for (const auto &[number, lines] : entries)
+        for (int line = 1; line <= 15; ++line)
+            QTest::addRow("%d/%d", number, line) << number << line << QString::fromUtf8((*lines)[line - 1]);
+}
+
+void CatalogueTest::fullEntries()
+{
+    QFETCH(int, number);
+    QFETCH(int, line);
+    QFETCH(QString, text);
+    QCOMPARE(lineOf(number, line), text);
+}
+
+void CatalogueTest::ruleBoundaries_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("7 no blank") << 7 << 10 << "Supercondutividade (K)= ";
+    QTest::newRow("8 blank") << 8 << 10 << " Supercondutividade (K)= ";
+    QTest::newRow("101 blank") << 101 << 10 << " Supercondutividade (K)= ";
+    QTest::newRow("102 no blank") << 102 << 10 << "Supercondutividade (K)= ";
+    QTest::newRow("103 blank") << 103 << 10 << " Supercondutividade (K)= ";
+    QTest::newRow("101 heat") << 101 << 15 << " Calor de Fusão (kJ_mol) = ";
+    QTest::newRow("102 heat") << 102 << 15 << "Calor de Fusão (kJ_mol) = ";
+    QTest::newRow("103 heat") << 103 << 15 << " Calor de Fusão (kJ_mol) = ";
+    QTest::newRow("109 susceptibility") << 109 << 11 << " Susceptibilidade Magnética (10E-06 cgs) =";
+    QTest::newRow("60 name") << 60 << 1 << "Nome do elemento = Neodímio";
+    QTest::newRow("61 name") << 61 << 1 << "Nome do elemento =";
+    QTest::newRow("60 number") << 60 << 3 << "Número Atômico = 60";
+    QTest::newRow("61 number") << 61 << 3 << "Número Atômico = ";
+    QTest::newRow("60 symbol") << 60 << 2 << "Símbolo Atômico = Nd";
+    QTest::newRow("61 symbol") << 61 << 2 << "Símbolo Atômico =";
+    QTest::newRow("2 small volume") << 2 << 8 << "volume Atômico(cm3)s = ";
+    QTest::newRow("3 capital volume") << 3 << 8 << "Volume Atômico(cm3)s = ";
+    QTest::newRow("11 accent") << 11 << 1 << "Nome do elemento = ´Sódio";
+    QTest::newRow("42 name") << 42 << 1 << "Nome do elemento = Molibidênio";
+    QTest::newRow("52 name") << 52 << 1 << "Nome do elemento = Telurio";
+    QTest::newRow("57 name") << 57 << 1 << "Nome do elemento = Latânio";
+    QTest::newRow("109 period") << 109 << 4 << "Período =";
+    QTest::newRow("50 price") << 50 << 9 << "Preço(US$/Kg) =";
+}
+
+void CatalogueTest::ruleBoundaries()
+{
+    fullEntries();
+}
+
+void CatalogueTest::lengths_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("length");
+    QTest::newRow("longest") << 1 << 12 << 63;
+    QTest::newRow("61 name") << 61 << 1 << 18;
+    QTest::newRow("61 number") << 61 << 3 << 17;
+    QTest::newRow("sodium") << 11 << 1 << 25;
+    QTest::newRow("blanked abundance") << 8 << 12 << 56;
+}
+
+void CatalogueTest::lengths()
+{
+    QFETCH(int, number);
+    QFETCH(int, line);
+    QFETCH(int, length);
+    QCOMPARE(lineOf(number, line).size(), length);
+}
+
+void CatalogueTest::everyLineIsDisplayable()
+{
+    for (const ElementEntry &entry : ElementTable)
+        for (int line = 1; line <= 15; ++line) {
+            const std::string_view bytes = entry.Lines[line];
+            const QString text = toQString(bytes);
+            const auto where = qPrintable(QStringLiteral("%1/%2").arg(entry.Number).arg(line));
+            QVERIFY2(text.toUtf8() == QByteArray(bytes.data(), qsizetype(bytes.size())), where); // valid UTF-8
+            QVERIFY2(!text.isEmpty(), where);
+            QVERIFY2(text.size() <= 63, where);
+            QVERIFY2(std::all_of(text.begin(), text.end(), inWindows1252), where);
+            QVERIFY2(!text.contains(u'&'), where);
+        }
+}
+
+void CatalogueTest::namedEntriesCarrySymbolAndNumber()
+{
+    const QRegularExpression symbolShape(QStringLiteral("^[A-Z][a-z]{0,2}$"));
+    for (const ElementEntry &entry : ElementTable) {
+        const QString symbol = toQString(entry.Symbol);
+        QVERIFY2(symbolShape.match(symbol).hasMatch(), qPrintable(symbol));
+        if (entry.Number > 60)
+            continue;
+        QCOMPARE(lineOf(entry.Number, 2), QStringLiteral("Símbolo Atômico = ") + symbol);
+        QCOMPARE(lineOf(entry.Number, 3), QStringLiteral("Número Atômico = %1").arg(entry.Number));
+        QVERIFY(lineOf(entry.Number, 1).startsWith(QStringLiteral("Nome do elemento = ")));
+        QVERIFY(lineOf(entry.Number, 1).size() > 19);
+    }
+}
+
+void CatalogueTest::onlyHydrogenCarriesValuesPastLineThree()
+{
+    for (int number = 2; number <= 109; ++number)
+        for (int line = 4; line <= 15; ++line) {
+            const QString text = lineOf(number, line);
+            QVERIFY2(text.endsWith(u'=') || text.endsWith(QStringLiteral("= ")),
+                     qPrintable(QStringLiteral("%1/%2: %3").arg(number).arg(line).arg(text)));
+        }
+}
+
+void CatalogueTest::lineFourteenNeverHasALeadingBlank()
+{
+    for (const ElementEntry &entry : ElementTable)
+        QVERIFY2(toQString(entry.Lines[14]).startsWith(QStringLiteral("Ponto de Ebulição (°C) =")),
+                 qPrintable(QString::number(entry.Number)));
+}
+
+void CatalogueTest::threeLetterSymbolsAreNamedNowhere()
+{
+    const QStringList expected = {"Unq", "Unp", "Unh", "Uns", "Uno", "Une"};
+    for (int number = 104; number <= 109; ++number) {
+        const QString symbol = toQString(ElementTable[number].Symbol);
+        QCOMPARE(symbol, expected[number - 104]);
+        for (std::string_view line : ElementTable[number].Lines)
+            QVERIFY(!toQString(line).contains(symbol));
+    }
+}
+
+void CatalogueTest::tableIsInElementOrder()
+{
+    QCOMPARE(ElementTable.size(), 109);
+    QCOMPARE(std::distance(ElementTable.begin(), ElementTable.end()), 109);
+    int expected = 1;
+    for (const ElementEntry &entry : ElementTable) {
+        QCOMPARE(entry.Number, expected);
+        QCOMPARE(&ElementTable[expected], &entry);
+        ++expected;
+    }
+}
+
+void CatalogueTest::outOfRangeNumbersAreReported_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("element 0") << 0 << 1 << "element number 0 is outside 1..109";
+    QTest::newRow("element 110") << 110 << 1 << "element number 110 is outside 1..109";
+    QTest::newRow("element -5") << -5 << 1 << "element number -5 is outside 1..109";
+    QTest::newRow("line 0") << 1 << 0 << "detail line 0 is outside 1..15";
+    QTest::newRow("line 16") << 109 << 16 << "detail line 16 is outside 1..15";
+}
+
+void CatalogueTest::outOfRangeNumbersAreReported()
+{
+    QFETCH(int, number);
+    QFETCH(int, line);
+    QFETCH(QString, message);
+    try {
+        (void)ElementTable[number].Lines[line];
+        QFAIL("no exception");
+    } catch (const std::out_of_range &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+}
+
+QTEST_GUILESS_MAIN(CatalogueTest)
+#include "catalogue_test.moc"
