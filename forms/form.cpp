@@ -1,0 +1,64 @@
+#include "form.h"
+
+#include "clientcanvas.h"
+#include "desktopwindow.h"
+#include "formfont.h"
+
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+Form::Form(const FormSettings &settings)
+    : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerSize_(settings.outerSize),
+      inTaskbar_(settings.inTaskbar)
+{
+    setObjectName(settings.name);
+    setWindowTitle(settings.caption);
+    setFont(formFont());
+
+    scrollArea_->setObjectName(QStringLiteral("ClientArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->viewport()->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setWidget(canvas_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scrollArea_);
+
+    // Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds.
+    const QMargins frame = DesktopWindow::frameExtents();
+    move(settings.outerPosition);
+    resize(settings.outerSize.shrunkBy(frame));
+}
+
+QWidget *Form::client() const
+{
+    return canvas_;
+}
+
+void Form::setMenuBar(QMenuBar *menuBar)
+{
+    layout()->setMenuBar(menuBar);
+}
+
+void Form::Show()
+{
+    if (!isVisible())
+        show();
+    // Activating an iconified window would restore it; a minimised form stays minimised.
+    if (isMinimized())
+        return;
+    raise();
+    activateWindow();
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !inTaskbar_)
+        DesktopWindow::keepOutOfTaskbar(this); // the window manager forgets it each time the window is hidden
+    QWidget::setVisible(visible);
+}

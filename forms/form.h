@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QMenuBar;
+class QScrollArea;
+class ClientCanvas;
+
+// What a form stores about itself; the rest keeps the platform defaults (sizeable frame, hidden until shown,
+// opening at the stored position, scrolling when its controls do not fit).
+struct FormSettings
+{
+    QString name;        // object name, "Form1"
+    QString caption;     // title bar
+    QPoint outerPosition; // outer frame's top-left corner on the screen
+    QSize outerSize;     // frame and title bar included
+    bool inTaskbar = true;
+};
+
+// A top-level window built from stored settings, with a client area that scrolls when its controls do not fit.
+class Form : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form(const FormSettings &settings);
+
+    // Controls are placed on this, in client-area coordinates.
+    QWidget *client() const;
+    QSize storedOuterSize() const { return outerSize_; }
+
+    // Makes the form visible, then brings it to the front and activates it.
+    void Show();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void setMenuBar(QMenuBar *menuBar);
+
+private:
+    QScrollArea *scrollArea_;
+    ClientCanvas *canvas_;
+    QSize outerSize_;
+    bool inTaskbar_;
+};

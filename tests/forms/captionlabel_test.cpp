@@ -1,0 +1,101 @@
+#include "captionlabel.h"
+
+#include <QTest>
+
+namespace {
+
+// Counts the paints and resizes a widget receives.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        resizes += event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
+} // namespace
+
+class CaptionLabelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        window = new QWidget;
+        window->resize(500, 100);
+        label = new CaptionLabel(QStringLiteral("Label1"), QStringLiteral("Label1"), QPoint(0, 21), window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanup() { delete window; }
+
+    void fitsItsCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("placeholder") << "Label1";
+        QTest::newRow("longest line") << "Abundância no Sistema Solar (Relativo ao Hidrogênio) = 1,00E+12";
+        QTest::newRow("leading and trailing blanks") << " Supercondutividade (K)= ";
+        QTest::newRow("ends at the equals sign") << "Período =";
+    }
+    void fitsItsCaption()
+    {
+        QFETCH(QString, caption);
+        label->setCaption(caption);
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->geometry(), QRect(0, 21, label->fontMetrics().horizontalAdvance(caption),
+                                          label->fontMetrics().height()));
+    }
+
+    void longerWidensShorterNarrows()
+    {
+        label->setCaption(QStringLiteral("Nome do elemento = Hidrogênio"));
+        const int wide = label->width();
+        label->setCaption(QStringLiteral("Nome do elemento ="));
+        QVERIFY(label->width() < wide);
+        label->setCaption(QStringLiteral("Nome do elemento = Praseodímio"));
+        QVERIFY(label->width() > wide);
+        QCOMPARE(label->pos(), QPoint(0, 21));
+    }
+
+    void sameCaptionChangesNothing()
+    {
+        label->setCaption(QStringLiteral("Número Atômico = 1"));
+        QCoreApplication::processEvents();
+        EventCounter counter(label);
+        label->setCaption(QStringLiteral("Número Atômico = 1"));
+        QTest::qWait(20);
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(counter.resizes, 0);
+
+        label->setCaption(QStringLiteral("Número Atômico = 2"));
+        QTRY_VERIFY(counter.paints > 0);
+        QCOMPARE(counter.resizes, 0); // same width in this font: repainted, not resized
+        label->setCaption(QStringLiteral("Número Atômico = 10"));
+        QCOMPARE(counter.resizes, 1);
+    }
+
+    void showsTextPlainOnOneLine()
+    {
+        label->setCaption(QStringLiteral("<b>a</b> &x"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!label->wordWrap());
+        QCOMPARE(label->height(), label->fontMetrics().height());
+        QCOMPARE(label->width(), label->fontMetrics().horizontalAdvance(QStringLiteral("<b>a</b> &x")));
+    }
+
+private:
+    QWidget *window = nullptr;
+    CaptionLabel *label = nullptr;
+};
+
+QTEST_MAIN(CaptionLabelTest)
+#include "captionlabel_test.moc"

@@ -1,0 +1,130 @@
+#include "Unit1.h"
+
+#include "Unit2.h"
+#include "accesskeys.h"
+#include "captionlabel.h"
+#include "elementtable.h"
+#include "formbutton.h"
+#include "formfont.h"
+
+#include <QMenuBar>
+
+#include <stdexcept>
+#include <string>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const FormSettings Form1Settings = {
+    .name = QStringLiteral("Form1"),
+    .caption = QStringLiteral("Form1"),
+    .outerPosition = {192, 114},
+    .outerSize = {549, 436},
+};
+
+constexpr int Pitch = 30; // the button size: neighbours touch
+
+constexpr int column(int group) { return Pitch * (group - 1); }
+constexpr int period(int p) { return 50 + Pitch * (p - 1); }
+
+// Consecutive element numbers take consecutive columns from the run's first cell.
+struct Run
+{
+    int first;
+    int last;
+    int left;
+    int top;
+};
+
+constexpr Run Runs[] = {
+    {1, 1, column(1), period(1)},     {2, 2, column(18), period(1)},
+    {3, 4, column(1), period(2)},     {5, 10, column(13), period(2)},
+    {11, 12, column(1), period(3)},   {13, 18, column(13), period(3)},
+    {19, 36, column(1), period(4)},   {37, 54, column(1), period(5)},
+    {55, 56, column(1), period(6)},   {71, 86, column(3), period(6)},
+    {87, 88, column(1), period(7)},   {103, 109, column(3), period(7)},
+    {57, 70, 70, 300}, // the two rows set apart below the table
+    {89, 102, 70, 330},
+};
+
+QRect cellOf(int number)
+{
+    for (const Run &run : Runs)
+        if (number >= run.first && number <= run.last)
+            return {run.left + Pitch * (number - run.first), run.top, Pitch, Pitch};
+    throw std::out_of_range("no cell for element " + std::to_string(number));
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+struct MenuItem
+{
+    const char *name;
+    QString caption;
+    QAction *TForm1::*field;
+};
+
+} // namespace
+
+TForm1::TForm1() : Form(Form1Settings)
+{
+    buildMenu();
+    buildButtons();
+}
+
+void TForm1::buildMenu()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false); // the stored outer size holds the menu bar
+    setMenuBar(MainMenu1);
+
+    const MenuItem items[] = {
+        {"Arquivo1", QStringLiteral("Arquivo"), &TForm1::Arquivo1},
+        {"Elementos1", QStringLiteral("Elementos"), &TForm1::Elementos1},
+        {"cidos1", QStringLiteral("Ácidos"), &TForm1::cidos1},
+        {"Bases1", QStringLiteral("Bases"), &TForm1::Bases1},
+        {"PropriedadesTP1", QStringLiteral("Propriedades TP"), &TForm1::PropriedadesTP1},
+    };
+    QStringList captions;
+    for (const MenuItem &item : items)
+        captions << item.caption;
+    const QStringList marked = withAccessKeys(captions);
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        QAction *action = MainMenu1->addAction(marked[i]);
+        action->setObjectName(QString::fromLatin1(items[i].name));
+        this->*items[i].field = action;
+    }
+}
+
+void TForm1::buildButtons()
+{
+    // Created in element order, which makes the tab order N - 1 for button N.
+    for (const ElementEntry &entry : ElementTable) {
+        auto *button = new FormButton(QStringLiteral("Button%1").arg(entry.Number), toQString(entry.Symbol),
+                                      cellOf(entry.Number), client());
+        connect(button, &QPushButton::clicked, this, [this, number = entry.Number] { ButtonClick(number); });
+        buttons_[std::size_t(entry.Number - 1)] = button;
+    }
+    Button(1)->setFont(formFont()); // Button1 keeps a font object of its own, of the same look
+    Button(1)->setFocus();
+}
+
+FormButton *TForm1::Button(int number) const
+{
+    return buttons_.at(std::size_t(number - 1));
+}
+
+void TForm1::ButtonClick(int number)
+{
+    const ElementEntry &entry = ElementTable[number];
+    // Show first, then the fifteen slots in order, all within this event: the window's first paint
+    // already has the new lines.
+    Form2->Show();
+    for (int line = 1; line <= TForm2::SlotCount; ++line)
+        Form2->Label(line)->setCaption(toQString(entry.Lines[line]));
+}

@@ -1,0 +1,45 @@
+#include "Unit2.h"
+
+#include "captionlabel.h"
+
+TForm2 *Form2 = nullptr;
+
+namespace {
+
+const FormSettings Form2Settings = {
+    .name = QStringLiteral("Form2"),
+    .caption = QStringLiteral("Form2"),
+    .outerPosition = {194, 142},
+    .outerSize = {544, 375},
+    .inTaskbar = false, // the program has one taskbar entry, Form1's
+};
+
+struct SlotSettings
+{
+    int top;
+    const char *caption;
+};
+
+// The stored placeholders: slots 2 to 12 also say "Label1".
+constexpr std::array<SlotSettings, TForm2::SlotCount> Slots = {{
+    {1, "Label1"},   {21, "Label1"},  {45, "Label1"},  {69, "Label1"},  {93, "Label1"},
+    {118, "Label1"}, {142, "Label1"}, {168, "Label1"}, {192, "Label1"}, {215, "Label1"},
+    {237, "Label1"}, {261, "Label1"}, {282, "Label13"}, {303, "Label14"}, {326, "Label15"},
+}};
+
+} // namespace
+
+TForm2::TForm2() : Form(Form2Settings)
+{
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        const SlotSettings &settings = Slots[std::size_t(slot - 1)];
+        labels_[std::size_t(slot - 1)] = new CaptionLabel(QStringLiteral("Label%1").arg(slot),
+                                                          QString::fromLatin1(settings.caption),
+                                                          QPoint(0, settings.top), client());
+    }
+}
+
+CaptionLabel *TForm2::Label(int slot) const
+{
+    return labels_.at(std::size_t(slot - 1));
+}
