@@ -1,0 +1,57 @@
+#pragma once
+
+#include "startupmessages.h"
+
+#include <QApplication>
+
+#include <vector>
+
+class Form;
+
+// The application object: owns the forms, makes the first one created the main form, runs the event loop
+// and shows what an event handler throws in an error box captioned with the program's title.
+// Qt's command-line options are never seen: the program takes nothing from its command line.
+class FormsApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    FormsApplication();
+    ~FormsApplication() override;
+
+    void Initialize() {}
+
+    // Constructs a form and stores it in reference; the first becomes the main form, its native window
+    // made at once (still hidden).
+    template <class T>
+    void CreateForm(T *&reference)
+    {
+        reference = nullptr;
+        reference = new T;
+        adopt(reference);
+    }
+
+    // Shows the main form and runs the event loop; then hides and destroys every form. Returns the exit status.
+    int Run();
+    // Asks the event loop to end.
+    void Terminate();
+
+    QString Title() const { return title_; }
+    Form *MainForm() const { return mainForm_; }
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void adopt(Form *form);
+    void showError(const QString &message);
+    void followMainFormState();
+
+    QString title_;
+    Form *mainForm_ = nullptr;
+    std::vector<Form *> forms_;
+    std::vector<Form *> hiddenWithMainForm_;
+};

@@ -1,0 +1,189 @@
+"""A private X desktop for tests: Xvfb with its own auth cookie, openbox, a D-Bus session bus with the
+accessibility bus, and the program under test. Every wait is bounded; only what we start is stopped."""
+import os
+import re
+import secrets
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+DEFAULT_TIMEOUT = 10.0
+
+
+def wait_for(predicate, timeout=DEFAULT_TIMEOUT, interval=0.02, what="condition"):
+    """Polls predicate until it returns a true value, which is returned; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def _read_line(stream, timeout, what):
+    ready, _, _ = select.select([stream], [], [], timeout)
+    if not ready:
+        raise RuntimeError(f"{what} did not answer within {timeout}s")
+    return stream.readline().strip()
+
+
+class Desktop:
+    def __init__(self, screen="1280x1024x24", window_manager=True, extra_env=None):
+        self.screen = screen
+        self.window_manager = window_manager
+        self.extra_env = extra_env or {}
+        self.processes = []
+        self.tmp = None
+        self.env = None
+
+    # -- lifetime ---------------------------------------------------------------------------------
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        self.tmp = tempfile.mkdtemp(prefix="desktop-test-")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.mkdir(runtime, 0o700)
+        cookie = secrets.token_hex(16)
+        server_auth = os.path.join(self.tmp, "server.auth")
+        client_auth = os.path.join(self.tmp, "client.auth")
+        # The server loads every cookie in its file, whatever display number the entry names.
+        subprocess.run(["xauth", "-q", "-f", server_auth, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie], check=True,
+                       stderr=subprocess.DEVNULL)
+
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-auth", server_auth, "-nolisten", "tcp",
+             "-screen", "0", self.screen, "-dpi", "96", "+extension", "DAMAGE"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.processes.append(xvfb)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as display_pipe:
+            number = _read_line(display_pipe, 15, "Xvfb")
+        if not number.isdigit():
+            raise RuntimeError("Xvfb gave no display number")
+        display = f":{number}"
+        subprocess.run(["xauth", "-q", "-f", client_auth, "add", display, "MIT-MAGIC-COOKIE-1", cookie], check=True,
+                       stderr=subprocess.DEVNULL)
+
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SESSION_MANAGER")}
+        env.update(DISPLAY=display, XAUTHORITY=client_auth, XDG_RUNTIME_DIR=runtime,
+                   QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
+                   HOME=self.tmp, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
+        env.update(self.extra_env)
+        self.env = env
+
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={runtime}"],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.processes.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
+
+        if self.window_manager:
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
+            self.processes.append(wm)
+            wait_for(self._manager_ready, 15, what="openbox")
+
+    def _manager_ready(self):
+        out = self.run_text(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+        return "window id" in out
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait(5)
+        self.processes.clear()
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
+
+    # -- running things ---------------------------------------------------------------------------
+    def run_text(self, command, timeout=DEFAULT_TIMEOUT):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=timeout)
+        return result.stdout
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=DEFAULT_TIMEOUT,
+                       stdout=subprocess.DEVNULL)
+
+    def launch(self, program, *args, env=None):
+        full_env = dict(self.env)
+        full_env.update(env or {})
+        process = subprocess.Popen([program, *args], env=full_env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    # -- reading the window manager ---------------------------------------------------------------
+    def client_windows(self):
+        out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def prop(self, window, name):
+        return self.run_text(["xprop", "-id", str(window), name])
+
+    def title(self, window):
+        m = re.search(r'= "(.*)"', self.prop(window, "_NET_WM_NAME"))
+        return m.group(1) if m else None
+
+    def pid(self, window):
+        m = re.search(r"= (\d+)", self.prop(window, "_NET_WM_PID"))
+        return int(m.group(1)) if m else None
+
+    def window_of(self, pid, title):
+        for window in self.client_windows():
+            if self.pid(window) == pid and self.title(window) == title:
+                return window
+        return None
+
+    def is_viewable(self, window):
+        return "IsViewable" in self.run_text(["xwininfo", "-id", str(window)])
+
+    def net_wm_state(self, window):
+        return set(re.findall(r"_NET_WM_STATE_\w+", self.prop(window, "_NET_WM_STATE")))
+
+    def frame_extents(self, window):
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.prop(window, "_NET_FRAME_EXTENTS"))
+        return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+    def client_geometry(self, window):
+        info = self.run_text(["xwininfo", "-id", str(window)])
+        values = [int(re.search(p + r":\s+(-?\d+)", info).group(1))
+                  for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        return tuple(values)
+
+    def outer_geometry(self, window):
+        """(x, y, width, height) of the window with its frame, as the window manager drew it."""
+        left, right, top, bottom = self.frame_extents(window)
+        x, y, w, h = self.client_geometry(window)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def active_window(self):
+        m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
+        return int(m.group(1), 16) if m else None
+
+    def stacking_index(self, window):
+        windows = self.client_windows()
+        return windows.index(window) if window in windows else -1
