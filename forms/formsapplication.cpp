@@ -58,12 +58,12 @@ FormsApplication::~FormsApplication()
 void FormsApplication::adopt(Form *form)
 {
     forms_.push_back(form);
+    form->installEventFilter(this);
     if (mainForm_)
         return;
     mainForm_ = form;
     form->setWindowIconText(title_); // the taskbar entry is the application's
     form->winId();
-    form->installEventFilter(this);
 }
 
 int FormsApplication::Run()
@@ -124,6 +124,11 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::WindowStateChange)
             followMainFormState();
+    } else if (event->type() == QEvent::Hide && mainForm_) {
+        // A hidden form hands the activation on to the main form, as the window manager may not.
+        auto *form = static_cast<QWidget *>(watched);
+        if (form->isActiveWindow() && mainForm_->isVisible() && !mainForm_->isMinimized())
+            mainForm_->activateWindow();
     }
     return QApplication::eventFilter(watched, event);
 }

@@ -142,7 +142,7 @@ class Desktop:
         return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
 
     def prop(self, window, name):
-        return self.run_text(["xprop", "-id", str(window), name])
+        return self.run_text(["xprop", "-id", hex(window), name])
 
     def title(self, window):
         m = re.search(r'= "(.*)"', self.prop(window, "_NET_WM_NAME"))
@@ -153,13 +153,18 @@ class Desktop:
         return int(m.group(1)) if m else None
 
     def window_of(self, pid, title):
+        if not self.window_manager:  # no client list: search the whole tree
+            out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                                 "--name", f"^{title}$"])
+            ids = [int(w) for w in out.split()]
+            return ids[0] if ids else None
         for window in self.client_windows():
             if self.pid(window) == pid and self.title(window) == title:
                 return window
         return None
 
     def is_viewable(self, window):
-        return "IsViewable" in self.run_text(["xwininfo", "-id", str(window)])
+        return "IsViewable" in self.run_text(["xwininfo", "-id", hex(window)])
 
     def net_wm_state(self, window):
         return set(re.findall(r"_NET_WM_STATE_\w+", self.prop(window, "_NET_WM_STATE")))
@@ -169,10 +174,13 @@ class Desktop:
         return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
 
     def client_geometry(self, window):
-        info = self.run_text(["xwininfo", "-id", str(window)])
-        values = [int(re.search(p + r":\s+(-?\d+)", info).group(1))
-                  for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-        return tuple(values)
+        result = subprocess.run(["xwininfo", "-id", hex(window)], env=self.env, capture_output=True, text=True,
+                                timeout=DEFAULT_TIMEOUT)
+        found = [re.search(p + r":\s+(-?\d+)", result.stdout)
+                 for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        if not all(found):
+            raise AssertionError(f"no geometry for window {hex(window)}: {result.stderr.strip()}")
+        return tuple(int(m.group(1)) for m in found)
 
     def outer_geometry(self, window):
         """(x, y, width, height) of the window with its frame, as the window manager drew it."""

@@ -1,0 +1,72 @@
+"""Reads the program through the accessibility bus (Debian's pyatspi; the environment must name the
+desktop's session bus before this module is imported)."""
+import pyatspi
+
+from desktop import wait_for
+
+
+class Accessible:
+    def __init__(self, pid):
+        self.pid = pid
+
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == self.pid:
+                    return app
+            except Exception:  # an application going away while we look
+                continue
+        return None
+
+    def window(self, title):
+        app = self.application()
+        if app is None:
+            return None
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == title:
+                return child
+        return None
+
+    @staticmethod
+    def find_all(root, role):
+        found = []
+
+        def walk(node, depth):
+            if node is None or depth > 8:
+                return
+            if node.getRoleName() == role:
+                found.append(node)
+            for i in range(node.childCount):
+                walk(node.getChildAtIndex(i), depth + 1)
+
+        walk(root, 0)
+        return found
+
+    def buttons(self):
+        return wait_for(lambda: self.find_all(self.window("Form1"), "push button") if self.window("Form1") else None,
+                        what="the element buttons on the accessibility bus")
+
+    def button(self, symbol):
+        for button in self.buttons():
+            if button.name == symbol:
+                return button
+        raise AssertionError(f"no button {symbol!r}")
+
+    def centre_of(self, node):
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def slot_texts(self):
+        window = self.window("Form2")
+        if window is None:
+            return None
+        return [label.name for label in self.find_all(window, "label")]
+
+    def focused_button(self):
+        for button in self.buttons():
+            if button.getState().contains(pyatspi.STATE_FOCUSED):
+                return button.name
+        return None

@@ -1,0 +1,135 @@
+"""The program's two windows as the window manager and the accessibility bus see them."""
+import sys
+
+from expected_lines import lines
+from programtest import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
+
+
+class StartUp(ProgramTest):
+    def test_only_form1_is_mapped_with_its_exact_frame(self):
+        d = self.desktop
+        self.start()
+        self.assertEqual(d.outer_geometry(self.form1), FORM1_OUTER)
+        self.assertEqual(d.title(self.form1), "Form1")
+        self.assertIn('"tabela-periodica"', d.prop(self.form1, "_NET_WM_ICON_NAME"))
+        self.assertIn("Icon (32 x 32)", d.prop(self.form1, "_NET_WM_ICON"))
+        ours = [w for w in d.client_windows() if d.pid(w) == self.process.pid]
+        self.assertEqual(ours, [self.form1])  # Form2 is not even known to the window manager
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", d.net_wm_state(self.form1))
+        self.assertEqual(self.a11y.focused_button(), "H")
+
+    def test_qt_options_on_the_command_line_make_no_difference(self):
+        self.start("-qwindowgeometry", "200x100+0+0", "-qwindowtitle", "X", "-reverse", "-style", "windows",
+                   "-platform", "offscreen", "-stylesheet", "/nonexistent.qss", "-session", "s", "-name", "n")
+        self.assertEqual(self.desktop.outer_geometry(self.form1), FORM1_OUTER)
+        self.assertEqual(self.desktop.title(self.form1), "Form1")
+        self.assertEqual(self.a11y.centre_of(self.a11y.button("H"))[0] < self.a11y.centre_of(self.a11y.button("He"))[0], True)
+
+
+class DetailWindow(ProgramTest):
+    def test_real_clicks_show_the_lines_of_each_kind_of_row(self):
+        self.start()
+        for symbol, number in (("H", 1), ("He", 2), ("La", 57), ("Ac", 89), ("Une", 109), ("Fe", 26)):
+            self.click_element(symbol)
+            self.wait_form2_shows(lines(number))
+            self.activate(self.form1)
+
+    def test_form2_frame_taskbar_and_stacking(self):
+        d = self.desktop
+        self.start()
+        self.click_element("H")
+        self.wait_form2_shows(lines(1))
+        form2 = self.form2()
+        self.assertEqual(d.outer_geometry(form2), FORM2_OUTER)
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", d.net_wm_state(form2))
+        self.assertIn("not found", d.prop(form2, "WM_TRANSIENT_FOR"))
+        self.assertIn("Icon (32 x 32)", d.prop(form2, "_NET_WM_ICON"))
+        wait_for(lambda: d.active_window() == form2, what="Form2 active")
+        self.assertGreater(d.stacking_index(form2), d.stacking_index(self.form1))
+
+        # A click on the part of Form1 that Form2 leaves uncovered brings Form1 to the front...
+        x, y, w, h = FORM1_OUTER
+        d.xdotool("mousemove", str(x + w // 2), str(y + h - 10), "click", "1")
+        wait_for(lambda: d.stacking_index(self.form1) > d.stacking_index(form2), what="Form1 in front")
+        # ...and the next element click brings Form2 in front again, with the focused button's lines.
+        self.key("space")
+        wait_for(lambda: d.stacking_index(form2) > d.stacking_index(self.form1), what="Form2 in front")
+        self.assertEqual(self.a11y.slot_texts(), lines(1))
+
+    def test_keys_move_the_focus_and_click(self):
+        d = self.desktop
+        self.start()
+        for keys, expected in ((["Down"], 2), (["Up"], 1), (["Tab", "Tab"], 3), (["shift+Tab"], 2),
+                               (["Left", "Left"], 109), (["Right"], 1), (["Down", "Down"], 3)):
+            self.activate(self.form1)
+            self.key(*keys)
+            self.key("Return")
+            self.wait_form2_shows(lines(expected) if expected != 109 else self.lines_109())
+        self.activate(self.form1)
+        self.key("Escape")
+        self.key("KP_Enter")
+        self.wait_form2_shows(lines(3))
+        self.assertIsNone(self.process.poll())
+
+    def lines_109(self):
+        return lines(109)
+
+    def test_closing_form2_hides_it_and_keeps_the_program(self):
+        d = self.desktop
+        self.start()
+        self.click_element("Li")
+        self.wait_form2_shows(lines(3))
+        for closing in range(3):
+            form2 = self.form2()  # Qt makes a new native window each time it is shown again
+            d.run_text(["wmctrl", "-i", "-c", hex(form2)])
+            wait_for(lambda: not d.window_of(self.process.pid, "Form2"), what="Form2 hidden")
+            wait_for(lambda: d.active_window() == self.form1, what="Form1 active again")
+            self.assertIsNone(self.process.poll())
+            self.key("space" if closing % 2 == 0 else "Return")  # Li still has the focus
+            self.wait_form2_shows(lines(3))
+
+    def test_form2_comes_back_where_the_user_moved_it(self):
+        d = self.desktop
+        self.start()
+        self.click_element("H")
+        self.wait_form2_shows(lines(1))
+        form2 = self.form2()
+        d.run_text(["wmctrl", "-i", "-r", hex(form2), "-e", "0,300,200,400,250"])
+        wait_for(lambda: d.outer_geometry(form2)[:2] == (300, 200), what="Form2 moved")
+        moved = d.outer_geometry(form2)
+        self.key("alt+F4")
+        wait_for(lambda: not d.window_of(self.process.pid, "Form2"), what="Form2 hidden")
+        wait_for(lambda: d.active_window() == self.form1, what="Form1 active")
+        self.key("Right", "space")
+        self.wait_form2_shows(lines(2))
+        self.assertEqual(d.outer_geometry(self.form2()), moved)
+
+    def test_minimising(self):
+        d = self.desktop
+        self.start()
+        self.click_element("He")
+        self.wait_form2_shows(lines(2))
+        form2 = self.form2()
+
+        # Minimising Form1 takes Form2 along; restoring Form1 brings it back.
+        d.xdotool("windowminimize", hex(self.form1))
+        wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
+        self.activate(self.form1)
+        wait_for(lambda: d.is_viewable(form2), what="Form2 back")
+        self.assertEqual(d.outer_geometry(form2), FORM2_OUTER)
+
+        # Form2 minimised by the user stays minimised when an element is clicked, and takes its lines.
+        d.xdotool("windowminimize", hex(form2))
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in d.net_wm_state(form2), what="Form2 minimised")
+        self.activate(self.form1)
+        self.key("Left", "space")
+        wait_for(lambda: self.a11y.focused_button() == "H", what="H focused")
+        self.assertIn("_NET_WM_STATE_HIDDEN", d.net_wm_state(form2))
+        self.assertFalse(d.is_viewable(form2))
+        # Restored, it shows the lines the click wrote while it was minimised.
+        self.activate(form2)
+        self.wait_form2_shows(lines(1))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

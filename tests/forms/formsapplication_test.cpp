@@ -1,0 +1,236 @@
+#include "form.h"
+#include "formsapplication.h"
+#include "iconresource.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+// A handler that throws, made only here: nothing in the program throws from an event handler.
+class ThrowingButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { throw std::runtime_error("o elemento falhou"); }
+};
+
+class PlainForm : public Form
+{
+public:
+    PlainForm() : Form({QStringLiteral("PlainForm"), QStringLiteral("Plain"), {10, 10}, {200, 100}}) {}
+};
+
+QByteArray mainIconFile()
+{
+    QFile file(QStringLiteral(MAINICON_PATH));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class FormsApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titleIsTheProgramFileName();
+    void firstFormIsTheMainForm();
+    void closingTheMainFormEndsRunAndDestroysTheForms();
+    void closingAnotherFormOnlyHidesIt();
+    void terminationSignalsEndRun_data();
+    void terminationSignalsEndRun();
+    void escapedExceptionIsShownAndTheLoopGoesOn();
+    void iconFileLayout();
+    void iconReadsAsQtReadsIt();
+
+private:
+    FormsApplication *app() { return static_cast<FormsApplication *>(qApp); }
+};
+
+void FormsApplicationTest::titleIsTheProgramFileName()
+{
+    QCOMPARE(app()->Title(), QStringLiteral("formsapplication_test"));
+}
+
+void FormsApplicationTest::firstFormIsTheMainForm()
+{
+    PlainForm *first = nullptr;
+    PlainForm *second = nullptr;
+    app()->CreateForm(first);
+    app()->CreateForm(second);
+    QVERIFY(first && second);
+    QCOMPARE(app()->MainForm(), first);
+    QVERIFY(first->testAttribute(Qt::WA_WState_Created)); // its native window exists, hidden
+    QVERIFY(!second->testAttribute(Qt::WA_WState_Created));
+    QVERIFY(!first->isVisible());
+    QVERIFY(!second->isVisible());
+    QCOMPARE(first->windowIconText(), app()->Title());
+
+    QTimer::singleShot(0, first, [first] { first->close(); });
+    QCOMPARE(app()->Run(), 0);
+}
+
+void FormsApplicationTest::closingTheMainFormEndsRunAndDestroysTheForms()
+{
+    PlainForm *main = nullptr;
+    PlainForm *other = nullptr;
+    app()->CreateForm(main);
+    app()->CreateForm(other);
+    QPointer<PlainForm> mainAlive(main), otherAlive(other);
+    bool shownWhenClosed = false;
+    QTimer::singleShot(0, other, [&] {
+        other->Show();
+        QTimer::singleShot(50, main, [&] {
+            shownWhenClosed = main->isVisible() && other->isVisible();
+            QVERIFY(main->close() == false); // not hidden: the program ends instead
+        });
+    });
+    QCOMPARE(app()->Run(), 0);
+    QVERIFY(shownWhenClosed);
+    QVERIFY(mainAlive.isNull());
+    QVERIFY(otherAlive.isNull());
+}
+
+void FormsApplicationTest::closingAnotherFormOnlyHidesIt()
+{
+    PlainForm *main = nullptr;
+    PlainForm *other = nullptr;
+    app()->CreateForm(main);
+    app()->CreateForm(other);
+    int closes = 0;
+    bool stillRunning = false;
+    QTimer::singleShot(0, other, [&] {
+        for (; closes < 3; ++closes) {
+            other->Show();
+            QVERIFY(other->close());
+            QVERIFY(!other->isVisible());
+        }
+        QTimer::singleShot(20, main, [&] {
+            stillRunning = true;
+            main->close();
+        });
+    });
+    QCOMPARE(app()->Run(), 0);
+    QCOMPARE(closes, 3);
+    QVERIFY(stillRunning);
+}
+
+void FormsApplicationTest::terminationSignalsEndRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void FormsApplicationTest::terminationSignalsEndRun()
+{
+    QFETCH(int, signal);
+    PlainForm *main = nullptr;
+    app()->CreateForm(main);
+    QPointer<PlainForm> alive(main);
+    QTimer::singleShot(0, main, [signal] { std::raise(signal); });
+    QCOMPARE(app()->Run(), 0);
+    QVERIFY(alive.isNull());
+}
+
+void FormsApplicationTest::escapedExceptionIsShownAndTheLoopGoesOn()
+{
+    PlainForm *main = nullptr;
+    app()->CreateForm(main);
+    auto *throwing = new ThrowingButton(QStringLiteral("x"), main->client());
+    auto *plain = new QPushButton(QStringLiteral("y"), main->client());
+    plain->move(50, 0);
+    int plainClicks = 0;
+    connect(plain, &QPushButton::clicked, [&] { ++plainClicks; });
+
+    QString boxTitle, boxText;
+    QTimer::singleShot(0, main, [&] {
+        // The box runs its own loop; read and dismiss it from inside.
+        QTimer::singleShot(50, main, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxTitle = box->windowTitle();
+                boxText = box->text();
+                box->accept();
+            }
+        });
+        QTest::mouseClick(throwing, Qt::LeftButton);
+        QTest::mouseClick(plain, Qt::LeftButton);
+        main->close();
+    });
+    QCOMPARE(app()->Run(), 0);
+    QCOMPARE(boxTitle, app()->Title());
+    QCOMPARE(boxText, QStringLiteral("o elemento falhou"));
+    QCOMPARE(plainClicks, 1);
+}
+
+void FormsApplicationTest::iconFileLayout()
+{
+    const QByteArray ico = mainIconFile();
+    QCOMPARE(ico.size(), 6 + 16 + 744);
+    const auto byteAt = [&](int i) { return quint8(ico[i]); };
+    const auto u16 = [&](int i) { return byteAt(i) | byteAt(i + 1) << 8; };
+    const auto u32 = [&](int i) { return quint32(u16(i)) | quint32(u16(i + 2)) << 16; };
+    QCOMPARE(u16(2), 1); // icon
+    QCOMPARE(u16(4), 1); // one image
+    QCOMPARE(byteAt(6), 32);
+    QCOMPARE(byteAt(7), 32);
+    QCOMPARE(byteAt(8), 16);  // colours
+    QCOMPARE(u16(12), 4);     // bits per pixel
+    QCOMPARE(u32(14), 744u);  // image size
+    QCOMPARE(u32(18), 22u);   // image offset
+    const int image = 22;
+    QCOMPARE(u32(image), 40u);        // header size
+    QCOMPARE(u32(image + 4), 32u);    // width
+    QCOMPARE(u32(image + 8), 64u);    // colour rows and mask rows
+    QCOMPARE(u16(image + 14), 4);     // bits per pixel
+    QCOMPARE(u32(image + 20), 640u);  // 512 bytes of colour and 128 of mask
+    const QList<QRgb> standard16 = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                    0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    for (int i = 0; i < 16; ++i) {
+        const int at = image + 40 + 4 * i; // blue, green, red, reserved
+        QCOMPARE(QRgb(byteAt(at + 2) << 16 | byteAt(at + 1) << 8 | byteAt(at)), standard16[i]);
+        QCOMPARE(byteAt(at + 3), 0);
+    }
+}
+
+void FormsApplicationTest::iconReadsAsQtReadsIt()
+{
+    const QByteArray ico = mainIconFile();
+    const QImage ours = readIcon4Bit(ico);
+    QCOMPARE(ours.size(), QSize(32, 32));
+    const QImage qts = QImage::fromData(ico, "ICO").convertToFormat(QImage::Format_ARGB32);
+    if (qts.isNull())
+        QSKIP("Qt's ico plugin is not installed");
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
+            QVERIFY2(qAlpha(a) == qAlpha(b) && (qAlpha(a) == 0 || a == b),
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    QVERIFY(readIcon4Bit(ico.left(100)).isNull());
+    QVERIFY(readIcon4Bit(QByteArray(766, '\0')).isNull());
+    QVERIFY(!app()->windowIcon().isNull());
+}
+
+int main()
+{
+    // QtTest's crash handler would take over SIGTERM, SIGHUP and SIGINT from the application.
+    qputenv("QTEST_DISABLE_CRASH_HANDLER", "1");
+    FormsApplication application;
+    FormsApplicationTest test;
+    return QTest::qExec(&test);
+}
+
+#include "formsapplication_test.moc"
