@@ -47,6 +47,7 @@ private slots:
     void firstFormIsTheMainForm();
     void closingTheMainFormEndsRunAndDestroysTheForms();
     void closingAnotherFormOnlyHidesIt();
+    void sessionQuitEndsRun();
     void terminationSignalsEndRun_data();
     void terminationSignalsEndRun();
     void escapedExceptionIsShownAndTheLoopGoesOn();
@@ -123,6 +124,16 @@ void FormsApplicationTest::closingAnotherFormOnlyHidesIt()
     QCOMPARE(app()->Run(), 0);
     QCOMPARE(closes, 3);
     QVERIFY(stillRunning);
+}
+
+void FormsApplicationTest::sessionQuitEndsRun()
+{
+    PlainForm *main = nullptr;
+    app()->CreateForm(main);
+    QPointer<PlainForm> alive(main);
+    QTimer::singleShot(0, main, [] { QCoreApplication::quit(); }); // what the session manager's end asks for
+    QCOMPARE(app()->Run(), 0);
+    QVERIFY(alive.isNull());
 }
 
 void FormsApplicationTest::terminationSignalsEndRun_data()
