@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -108,10 +109,7 @@ QMargins askFrameExtents(xcb_connection_t *connection)
     }
     xcb_destroy_window(connection, probe);
     xcb_flush(connection);
-
-    const qreal ratio = qApp->devicePixelRatio();
-    return QMargins(qRound(extents.left() / ratio), qRound(extents.top() / ratio),
-                    qRound(extents.right() / ratio), qRound(extents.bottom() / ratio));
+    return extents;
 }
 
 } // namespace
@@ -125,6 +123,14 @@ QMargins frameExtents()
         return connection ? askFrameExtents(connection) : QMargins();
     }();
     return extents;
+}
+
+qreal deviceRatioAt(QPoint logicalPosition)
+{
+    const QScreen *screen = QGuiApplication::screenAt(logicalPosition);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
 }
 
 void keepOutOfTaskbar(QWidget *window)

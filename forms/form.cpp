@@ -2,6 +2,7 @@
 
 #include "clientcanvas.h"
 #include "desktopwindow.h"
+#include "formaccessibility.h"
 #include "formfont.h"
 
 #include <QMenuBar>
@@ -12,6 +13,7 @@ Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerSize_(settings.outerSize),
       inTaskbar_(settings.inTaskbar)
 {
+    exposeFormsAsFrames();
     setObjectName(settings.name);
     setWindowTitle(settings.caption);
     setFont(formFont());
@@ -29,10 +31,15 @@ Form::Form(const FormSettings &settings)
     layout->setSpacing(0);
     layout->addWidget(scrollArea_);
 
-    // Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds.
+    // Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The
+    // frame is in device pixels and does not scale with the display; rounding in device pixels keeps the
+    // outer size exact wherever it can be.
     const QMargins frame = DesktopWindow::frameExtents();
+    const qreal ratio = DesktopWindow::deviceRatioAt(settings.outerPosition);
+    const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
     move(settings.outerPosition);
-    resize(settings.outerSize.shrunkBy(frame));
+    resize(inner(settings.outerSize.width(), frame.left() + frame.right()),
+           inner(settings.outerSize.height(), frame.top() + frame.bottom()));
 }
 
 QWidget *Form::client() const

@@ -2,6 +2,7 @@
 
 #include "form.h"
 #include "iconresource.h"
+#include "platformchoice.h"
 #include "terminationsignals.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ StartupMessages *startupMessages = nullptr;
 // Runs before QApplication connects to the display: its messages are held until it has.
 int &holdingStartupMessages()
 {
+    preferPlatformForPositions();
     static StartupMessages messages;
     startupMessages = &messages;
     return argumentCount;

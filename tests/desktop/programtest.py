@@ -33,6 +33,7 @@ def tearDownModule():
 class ProgramTest(unittest.TestCase):
     window_manager = True
     desktop = None
+    scale = 1  # device pixels per logical pixel; Qt reports logical coordinates on the accessibility bus
 
     @classmethod
     def setUpClass(cls):
@@ -91,7 +92,7 @@ class ProgramTest(unittest.TestCase):
     # -- input --------------------------------------------------------------------------------------
     def click_element(self, symbol):
         x, y = self.a11y.centre_of(self.a11y.button(symbol))
-        self.desktop.xdotool("mousemove", str(x), str(y), "click", "1")
+        self.desktop.xdotool("mousemove", str(round(x * self.scale)), str(round(y * self.scale)), "click", "1")
 
     def key(self, *keys):
         self.desktop.xdotool("key", "--clearmodifiers", *keys)
