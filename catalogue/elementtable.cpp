@@ -112,7 +112,7 @@ constexpr ComposedLines Composed = [] {
 
 constexpr std::string_view composedLine(int number, int line)
 {
-    const auto i = static_cast<std::size_t>((number - 1) * DetailLines::Count + (line - 1));
+    const auto i = static_cast<std::size_t>(number - 1) * DetailLines::Count + static_cast<std::size_t>(line - 1);
     return {Composed.bytes.data() + Composed.starts[i], Composed.starts[i + 1] - Composed.starts[i]};
 }
 

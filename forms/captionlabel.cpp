@@ -1,5 +1,6 @@
 #include "captionlabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 
 CaptionLabel::CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent)
@@ -27,5 +28,17 @@ void CaptionLabel::setCaption(const QString &caption)
 void CaptionLabel::fitToCaption()
 {
     const QFontMetrics metrics = fontMetrics();
-    resize(metrics.horizontalAdvance(text()), metrics.height());
+    auto width = widths_.constFind(text());
+    if (width == widths_.cend())
+        width = widths_.insert(text(), metrics.horizontalAdvance(text()));
+    resize(*width, metrics.height());
+}
+
+void CaptionLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        widths_.clear();
+        fitToCaption();
+    }
+    QLabel::changeEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 
 // A one-line text label that is always exactly as large as its caption.
@@ -14,6 +15,12 @@ public:
     // Leaves the label untouched when the text is the same; otherwise stores it and refits at once.
     void setCaption(const QString &caption);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void fitToCaption();
+
+    // Measuring a line shapes it, which costs more than the rest of a selection; a slot sees few texts.
+    QHash<QString, int> widths_;
 };

@@ -26,9 +26,10 @@ QImage readIcon4Bit(const QByteArray &ico)
     const int height = int(u32(image, 8)) / 2; // colour bits and mask are stacked
     if (width <= 0 || height <= 0 || width > 256 || height > 256)
         return {};
-    const qsizetype colourStride = ((width * 4 + 31) / 32) * 4;
-    const qsizetype maskStride = ((width + 31) / 32) * 4;
-    const qsizetype paletteAt = 40, colourAt = paletteAt + 16 * 4, maskAt = colourAt + colourStride * height;
+    const qsizetype colourStride = ((qsizetype(width) * 4 + 31) / 32) * 4;
+    const qsizetype maskStride = ((qsizetype(width) + 31) / 32) * 4;
+    constexpr qsizetype PaletteAt = 40, PaletteSize = 64; // 16 colours of 4 bytes
+    const qsizetype colourAt = PaletteAt + PaletteSize, maskAt = colourAt + colourStride * height;
     if (image.size() < maskAt + maskStride * height)
         return {};
 
@@ -40,7 +41,7 @@ QImage readIcon4Bit(const QByteArray &ico)
         for (int x = 0; x < width; ++x) {
             const uchar pair = bytes[colourAt + row * colourStride + x / 2];
             const int index = (x % 2 == 0) ? pair >> 4 : pair & 0x0F;
-            const uchar *bgr = bytes + paletteAt + index * 4;
+            const uchar *bgr = bytes + PaletteAt + qsizetype(index) * 4;
             const bool transparent = bytes[maskAt + row * maskStride + x / 8] & (0x80 >> (x % 8));
             line[x] = transparent ? qRgba(0, 0, 0, 0) : qRgb(bgr[2], bgr[1], bgr[0]);
         }

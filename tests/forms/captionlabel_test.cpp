@@ -83,6 +83,16 @@ private slots:
         QCOMPARE(counter.resizes, 1);
     }
 
+    void refitsWhenTheFontChanges()
+    {
+        label->setCaption(QStringLiteral("Ponto de Ebulição (°C) = "));
+        QFont bigger = label->font();
+        bigger.setPixelSize(22);
+        label->setFont(bigger);
+        QCOMPARE(label->size(), QSize(QFontMetrics(bigger).horizontalAdvance(label->caption()),
+                                      QFontMetrics(bigger).height()));
+    }
+
     void showsTextPlainOnOneLine()
     {
         label->setCaption(QStringLiteral("<b>a</b> &x"));

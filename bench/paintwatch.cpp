@@ -1,0 +1,236 @@
+// Watches an X display for the paints of one program's windows, by X Damage.
+//
+//   paintwatch start QUIET_MS TITLE PROGRAM [ARGS...]
+//       Starts PROGRAM and prints, in ms from the exec, its first paint of the window titled TITLE and the
+//       last paint before QUIET_MS of quiet, then its resident set in KiB; then ends it with SIGTERM.
+//   paintwatch clicks PID TITLE QUIET_MS X Y [X Y ...]
+//       Clicks each point with XTest and prints, per click, the ms until the window titled TITLE of
+//       process PID is painted; waits for QUIET_MS of quiet between clicks. Then prints PID's resident set.
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start, Clock::time_point at)
+{
+    return std::chrono::duration<double, std::milli>(at - start).count();
+}
+
+long residentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+class Watcher
+{
+public:
+    Watcher()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            std::fprintf(stderr, "paintwatch: cannot open the display\n");
+            std::exit(2);
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const xcb_query_extension_reply_t *damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+        if (!damage || !damage->present) {
+            std::fprintf(stderr, "paintwatch: no DAMAGE extension\n");
+            std::exit(2);
+        }
+        damageEvent_ = damage->first_event;
+        free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        pidAtom_ = atom("_NET_WM_PID");
+        nameAtom_ = atom("_NET_WM_NAME");
+        utf8Atom_ = atom("UTF8_STRING");
+        xcb_flush(connection_);
+    }
+    ~Watcher() { xcb_disconnect(connection_); }
+
+    void watchExistingWindows()
+    {
+        auto *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            watch(children[i]);
+        free(tree);
+        xcb_flush(connection_);
+    }
+
+    // Waits up to timeoutMs for the next paint of the target; returns its time.
+    std::optional<Clock::time_point> nextPaint(pid_t pid, const std::string &title, int timeoutMs)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
+                const auto now = Clock::now();
+                const bool hit = handle(event, pid, title);
+                free(event);
+                if (hit)
+                    return now;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&fd, 1, int(left.count()));
+        }
+    }
+
+    void click(int x, int y)
+    {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y), 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        auto *reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }
+
+    void watch(xcb_window_t window)
+    {
+        const xcb_damage_damage_t damage = xcb_generate_id(connection_);
+        xcb_damage_create(connection_, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    }
+
+    bool handle(xcb_generic_event_t *event, pid_t pid, const std::string &title)
+    {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            watch(reinterpret_cast<xcb_create_notify_event_t *>(event)->window);
+            xcb_flush(connection_);
+            return false;
+        }
+        if (type != damageEvent_ + XCB_DAMAGE_NOTIFY)
+            return false;
+        const xcb_window_t drawable = reinterpret_cast<xcb_damage_notify_event_t *>(event)->drawable;
+        return belongs(drawable, pid, title);
+    }
+
+    // Remembered once both are set: a window is created before its title and owner are.
+    bool belongs(xcb_window_t window, pid_t pid, const std::string &title)
+    {
+        auto it = known_.find(window);
+        if (it != known_.end())
+            return it->second;
+        auto *pidReply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        auto *nameReply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, nameAtom_, utf8Atom_, 0, 64), nullptr);
+        bool hasPid = pidReply && xcb_get_property_value_length(pidReply) == 4;
+        bool hasName = nameReply && xcb_get_property_value_length(nameReply) > 0;
+        bool match = hasPid && hasName && *static_cast<uint32_t *>(xcb_get_property_value(pidReply)) == uint32_t(pid)
+                     && std::string(static_cast<char *>(xcb_get_property_value(nameReply)),
+                                    size_t(xcb_get_property_value_length(nameReply))) == title;
+        free(pidReply);
+        free(nameReply);
+        if (hasPid && hasName)
+            known_[window] = match;
+        return match;
+    }
+
+    xcb_connection_t *connection_;
+    xcb_window_t root_;
+    uint8_t damageEvent_;
+    xcb_atom_t pidAtom_, nameAtom_, utf8Atom_;
+    std::map<xcb_window_t, bool> known_;
+};
+
+int start(int quietMs, const std::string &title, char **command)
+{
+    Watcher watcher;
+    const auto started = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(command[0], command);
+        _exit(127);
+    }
+    const auto first = watcher.nextPaint(child, title, 20000);
+    if (!first) {
+        kill(child, SIGKILL);
+        std::fprintf(stderr, "paintwatch: no paint of %s\n", title.c_str());
+        return 1;
+    }
+    auto last = *first;
+    while (const auto next = watcher.nextPaint(child, title, quietMs))
+        last = *next;
+    std::printf("%.2f %.2f %ld\n", msSince(started, *first), msSince(started, last), residentKiB(child));
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return 0;
+}
+
+int clicks(pid_t pid, const std::string &title, int quietMs, const std::vector<int> &points)
+{
+    Watcher watcher;
+    watcher.watchExistingWindows();
+    while (watcher.nextPaint(pid, title, quietMs)) {
+    }
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        const auto clicked = Clock::now();
+        watcher.click(points[i], points[i + 1]);
+        const auto painted = watcher.nextPaint(pid, title, 5000);
+        std::printf("%.2f\n", painted ? msSince(clicked, *painted) : -1.0);
+        while (watcher.nextPaint(pid, title, quietMs)) {
+        }
+    }
+    std::printf("rss %ld\n", residentKiB(pid));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 5 && std::string(argv[1]) == "start")
+        return start(std::atoi(argv[2]), argv[3], argv + 4);
+    if (argc >= 7 && std::string(argv[1]) == "clicks") {
+        std::vector<int> points;
+        for (int i = 5; i < argc; ++i)
+            points.push_back(std::atoi(argv[i]));
+        return clicks(pid_t(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), points);
+    }
+    std::fprintf(stderr, "usage: paintwatch start QUIET_MS TITLE PROGRAM [ARGS...]\n"
+                         "       paintwatch clicks PID TITLE QUIET_MS X Y [X Y ...]\n");
+    return 2;
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# clang-tidy (the checks in .clang-tidy) and cppcheck on our own sources; any finding fails.
+# Usage: check.sh SOURCE_DIR BUILD_DIR (the build must have compile_commands.json)
+set -euo pipefail
+source_dir=$1 build=$2
+cd "$source_dir"
+mapfile -t sources < <(ls catalogue/*.cpp forms/*.cpp ui/*.cpp app/*.cpp)
+
+printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
+    grep -v -E '^[0-9]+ warnings? generated|^Suppressed [0-9]+ warnings|^Use -header-filter|^$' >"$build/clang-tidy.log" || true
+if grep -q -E 'warning:|error:' "$build/clang-tidy.log"; then
+    cat "$build/clang-tidy.log"
+    exit 1
+fi
+
+# cppcheck knows nothing of Qt's macros; it checks the code, not the includes.
+cppcheck --quiet --error-exitcode=1 --enable=warning,performance,portability --inline-suppr \
+    --std=c++20 --language=c++ -D__GNUC__ -DQ_OBJECT= -Dsignals=protected -Dslots= -Demit= \
+    --suppress=missingIncludeSystem --suppress=unknownMacro \
+    -I catalogue -I forms -I ui "${sources[@]}"
+echo "clang-tidy and cppcheck: no findings in ${#sources[@]} files"
