@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test; then the same suite in a build with AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer (SANITIZED=0 skips that second run).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-"$root/scripts/setup.sh"
-cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+build=${BUILD_DIR:-$root/build}
+
+BUILD_DIR=$build "$root/scripts/setup.sh"
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+
+if [[ ${SANITIZED:-1} != 0 ]]; then
+    BUILD_DIR=$build-sanitize CMAKE_EXTRA_ARGS="${CMAKE_EXTRA_ARGS:-} -DSANITIZE=ON" "$root/scripts/setup.sh"
+    # The static checks and the package do not change with the sanitizers.
+    (cd "$build-sanitize" && ctest --output-on-failure --parallel "$(nproc)" --label-exclude once "$@")
+fi

@@ -76,14 +76,18 @@ public:
     }
     ~Watcher() { xcb_disconnect(connection_); }
 
-    void watchExistingWindows()
+    // The window manager puts clients inside its frames, so look below the top level too.
+    void watchExistingWindows(xcb_window_t parent = XCB_NONE, int depth = 0)
     {
-        auto *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        auto *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent ? parent : root_), nullptr);
         if (!tree)
             return;
         const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             watch(children[i]);
+            if (depth < 2)
+                watchExistingWindows(children[i], depth + 1);
+        }
         free(tree);
         xcb_flush(connection_);
     }

@@ -3,6 +3,7 @@
 #include "form.h"
 #include "iconresource.h"
 #include "platformchoice.h"
+#include "startupmessages.h"
 #include "terminationsignals.h"
 
 #include <QFile>
@@ -42,13 +43,13 @@ QIcon mainIcon()
 } // namespace
 
 FormsApplication::FormsApplication()
-    : QApplication(holdingStartupMessages(), programArguments), title_(programFileTitle())
+    : QApplication(holdingStartupMessages(), programArguments), title_(programFileTitle()),
+      terminationSignals_(new TerminationSignals(this))
 {
     startupMessages->release();
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(mainIcon());
-    auto *terminationSignals = new TerminationSignals(this);
-    connect(terminationSignals, &TerminationSignals::received, this, &FormsApplication::Terminate);
+    connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
 }
 
 FormsApplication::~FormsApplication()
@@ -70,6 +71,7 @@ void FormsApplication::adopt(Form *form)
 
 int FormsApplication::Run()
 {
+    terminationSignals_->install();
     if (mainForm_)
         mainForm_->show();
     const int status = exec();

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "startupmessages.h"
-
 #include <QApplication>
 
 #include <vector>
 
 class Form;
+class TerminationSignals;
 
 // The application object: owns the forms, makes the first one created the main form, runs the event loop
 // and shows what an event handler throws in an error box captioned with the program's title.
@@ -51,6 +50,7 @@ private:
     void followMainFormState();
 
     QString title_;
+    TerminationSignals *terminationSignals_;
     Form *mainForm_ = nullptr;
     std::vector<Form *> forms_;
     std::vector<Form *> hiddenWithMainForm_;

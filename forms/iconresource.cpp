@@ -1,12 +1,18 @@
 #include "iconresource.h"
 
 #include <QByteArray>
-#include <QtEndian>
 
 namespace {
 
-quint16 u16(const QByteArray &data, qsizetype at) { return qFromLittleEndian<quint16>(data.constData() + at); }
-quint32 u32(const QByteArray &data, qsizetype at) { return qFromLittleEndian<quint32>(data.constData() + at); }
+// Callers check the size first.
+quint16 u16(const QByteArray &data, qsizetype at)
+{
+    return quint16(quint8(data.at(at)) | quint8(data.at(at + 1)) << 8);
+}
+quint32 u32(const QByteArray &data, qsizetype at)
+{
+    return quint32(u16(data, at)) | quint32(u16(data, at + 2)) << 16;
+}
 
 } // namespace
 

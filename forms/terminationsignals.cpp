@@ -36,7 +36,13 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
         }
         emit received();
     });
+    install();
+}
 
+void TerminationSignals::install()
+{
+    if (!notifier_)
+        return;
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

@@ -13,6 +13,9 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // Points the three signals at the pipe; again when the loop starts, in case a library took them since.
+    void install();
+
 signals:
     void received();
 

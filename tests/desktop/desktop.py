@@ -93,10 +93,22 @@ class Desktop:
         env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
 
         if self.window_manager:
-            wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+            rc = self._openbox_config()
+            wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, start_new_session=True)
             self.processes.append(wm)
             wait_for(self._manager_ready, 15, what="openbox")
+
+    def _openbox_config(self):
+        """Openbox's own configuration without the desktop's mouse bindings: a stray click on the desktop
+        would open the root menu, whose items start programs and can end the window manager."""
+        with open("/etc/xdg/openbox/rc.xml") as f:
+            config = f.read()
+        config = re.sub(r'<context name="Root">.*?</context>', "", config, flags=re.S)
+        path = os.path.join(self.tmp, "openbox-rc.xml")
+        with open(path, "w") as f:
+            f.write(config)
+        return path
 
     def _manager_ready(self):
         out = self.run_text(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])

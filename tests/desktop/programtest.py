@@ -99,7 +99,13 @@ class ProgramTest(unittest.TestCase):
 
     def activate(self, window):
         self.desktop.run_text(["wmctrl", "-i", "-a", hex(window)])
-        wait_for(lambda: self.desktop.active_window() == window, what="window active")
+        try:
+            wait_for(lambda: self.desktop.active_window() == window, what="window active")
+        except AssertionError:
+            d = self.desktop
+            raise AssertionError(f"{hex(window)} not active: active {hex(d.active_window() or 0)}, "
+                                 f"state {d.net_wm_state(window)}, viewable {d.is_viewable(window)}, "
+                                 f"stacking {[hex(w) for w in d.client_windows()]}") from None
 
 
 __all__ = ["ProgramTest", "tearDownModule", "FORM1_OUTER", "FORM2_OUTER", "signal", "wait_for", "unittest"]

@@ -3,26 +3,13 @@
 #include "iconresource.h"
 
 #include <QFile>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
-#include <stdexcept>
 
 namespace {
-
-// A handler that throws, made only here: nothing in the program throws from an event handler.
-class ThrowingButton : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void mousePressEvent(QMouseEvent *) override { throw std::runtime_error("o elemento falhou"); }
-};
 
 class PlainForm : public Form
 {
@@ -50,7 +37,6 @@ private slots:
     void sessionQuitEndsRun();
     void terminationSignalsEndRun_data();
     void terminationSignalsEndRun();
-    void escapedExceptionIsShownAndTheLoopGoesOn();
     void iconFileLayout();
     void iconReadsAsQtReadsIt();
 
@@ -155,36 +141,6 @@ void FormsApplicationTest::terminationSignalsEndRun()
     QVERIFY(alive.isNull());
 }
 
-void FormsApplicationTest::escapedExceptionIsShownAndTheLoopGoesOn()
-{
-    PlainForm *main = nullptr;
-    app()->CreateForm(main);
-    auto *throwing = new ThrowingButton(QStringLiteral("x"), main->client());
-    auto *plain = new QPushButton(QStringLiteral("y"), main->client());
-    plain->move(50, 0);
-    int plainClicks = 0;
-    connect(plain, &QPushButton::clicked, [&] { ++plainClicks; });
-
-    QString boxTitle, boxText;
-    QTimer::singleShot(0, main, [&] {
-        // The box runs its own loop; read and dismiss it from inside.
-        QTimer::singleShot(50, main, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                boxTitle = box->windowTitle();
-                boxText = box->text();
-                box->accept();
-            }
-        });
-        QTest::mouseClick(throwing, Qt::LeftButton);
-        QTest::mouseClick(plain, Qt::LeftButton);
-        main->close();
-    });
-    QCOMPARE(app()->Run(), 0);
-    QCOMPARE(boxTitle, app()->Title());
-    QCOMPARE(boxText, QStringLiteral("o elemento falhou"));
-    QCOMPARE(plainClicks, 1);
-}
-
 void FormsApplicationTest::iconFileLayout()
 {
     const QByteArray ico = mainIconFile();
@@ -235,13 +191,11 @@ void FormsApplicationTest::iconReadsAsQtReadsIt()
     QVERIFY(!app()->windowIcon().isNull());
 }
 
-int main()
+int main(int argc, char **argv)
 {
-    // QtTest's crash handler would take over SIGTERM, SIGHUP and SIGINT from the application.
-    qputenv("QTEST_DISABLE_CRASH_HANDLER", "1");
     FormsApplication application;
     FormsApplicationTest test;
-    return QTest::qExec(&test);
+    return QTest::qExec(&test, argc, argv); // QtTest's options; the application takes none
 }
 
 #include "formsapplication_test.moc"

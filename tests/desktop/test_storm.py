@@ -1,0 +1,57 @@
+"""A seeded storm of user actions; afterwards the program still answers, shows the right lines and ends
+with status 0. STORM_ACTIONS sets the length (20000; more for a soak), STORM_SEED the seed (a fixed one
+by default, so a red run replays; "random" for a new one each run)."""
+import os
+import random
+import re
+import subprocess
+import sys
+import unittest
+
+from expected_lines import lines
+from programtest import ProgramTest, tearDownModule, wait_for  # noqa: F401
+
+ACTIONS = int(os.environ.get("STORM_ACTIONS", "20000"))
+_seed = os.environ.get("STORM_SEED", "20261218")
+SEED = random.SystemRandom().randrange(1 << 31) if _seed == "random" else int(_seed)
+OUR_CODE = re.compile(r"TForm|Unit[12]|CaptionLabel|FormButton|ClientCanvas|FormsApplication|forms/|ui/")
+
+
+class Storm(ProgramTest):
+    def test_storm(self):
+        print(f"storm seed {SEED} ({ACTIONS} actions); replay with STORM_SEED={SEED}", file=sys.stderr)
+        d = self.desktop
+        self.start()
+        result = subprocess.run([os.environ["STORM"], str(self.process.pid), str(SEED), str(ACTIONS)],
+                                env=d.env, capture_output=True, text=True, timeout=1200)
+        print(result.stdout, file=sys.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIsNone(self.process.poll(), "the program ended during the storm")
+
+        # Still answering: bring Form1 back, click a known button, see exactly its lines.
+        self.key("Escape", "Escape")  # close a window manager's menu the storm may have opened
+        d.run_text(["wmctrl", "-i", "-r", hex(self.form1), "-b", "remove,maximized_vert,maximized_horz"])
+        d.run_text(["wmctrl", "-i", "-r", hex(self.form1), "-e", "0,192,114,549,436"])
+        self.activate(self.form1)
+        wait_for(lambda: d.is_viewable(self.form1), what="Form1 back")
+        form2 = d.window_of(self.process.pid, "Form2")
+        if form2:  # out of the way and not minimised, so the click lands on Form1 and Form2 is seen
+            d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
+            d.run_text(["wmctrl", "-i", "-r", hex(form2), "-e", "0,760,100,500,400"])
+            self.activate(form2)
+            wait_for(lambda: d.is_viewable(form2), what="Form2 restored")
+            self.activate(self.form1)
+        self.key("Escape", "Escape")  # leave a menu bar the storm may have opened
+        print("after the storm:", d.net_wm_state(self.form1), form2 and d.net_wm_state(form2), file=sys.stderr)
+        self.click_element("Fe")
+        self.wait_form2_shows(lines(26))
+
+        d.run_text(["wmctrl", "-i", "-c", hex(self.form1)])
+        self.assertEqual(self.exit_status(30), 0)
+        stderr = self.process.stderr.read()
+        ours = [line for line in stderr.splitlines() if OUR_CODE.search(line)]
+        self.assertEqual(ours, [], stderr[-3000:])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
