@@ -49,25 +49,25 @@ def button_centres(desktop, program):
         process.wait(10)
 
 
-def paint_latencies(desktop, pid, points):
+def paint_latencies(desktop, pid, points, timeout_ms):
     flat = [str(v) for p in points for v in p]
-    out = subprocess.run([paintwatch, "clicks", str(pid), "Form2", "150", *flat], env=desktop.env,
+    out = subprocess.run([paintwatch, "clicks", str(pid), "Form2", "150", str(timeout_ms), *flat], env=desktop.env,
                          capture_output=True, text=True, timeout=600, check=True).stdout.split("\n")
     latencies = [float(v) for v in out if v and not v.startswith("rss")]
     rss = int([v for v in out if v.startswith("rss")][0].split()[1])
     return latencies, rss
 
 
-def click_run(desktop, program, first, later):
+def click_run(desktop, program, first, later, timeout_ms=5000):
     """Clicks first, moves the detail window off the table window (it opens over it), then clicks later."""
     process = desktop.launch(program)
     try:
         wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
-        first_latency, _ = paint_latencies(desktop, process.pid, [first])
+        first_latency, _ = paint_latencies(desktop, process.pid, [first], timeout_ms)
         form2 = wait_for(lambda: desktop.window_of(process.pid, "Form2"), what="Form2")
         desktop.run_text(["wmctrl", "-i", "-r", hex(form2), "-e", "0,760,100,-1,-1"])
         wait_for(lambda: desktop.outer_geometry(form2)[0] == 760, what="Form2 moved")
-        later_latencies, rss = paint_latencies(desktop, process.pid, later)
+        later_latencies, rss = paint_latencies(desktop, process.pid, later, timeout_ms)
         return first_latency + later_latencies, rss
     finally:
         process.terminate()
@@ -108,7 +108,8 @@ def main():
             latencies, _ = click_run(desktop, programs["program"], centres[0], [centres[60], centres[0]] * 5)
             first_clicks.append(latencies[0])
             later_clicks.extend(latencies[1:])
-        _, program_rss = click_run(desktop, programs["program"], centres[0], centres)
+        # Elements 61 to 109 mostly show the same lines, so most of these clicks paint nothing.
+        _, program_rss = click_run(desktop, programs["program"], centres[0], centres, timeout_ms=300)
         # The floor has no detail window to paint; its RSS after 109 clicks on its own buttons.
         floor = desktop.launch(programs["floor"])
         wait_for(lambda: desktop.window_of(floor.pid, "Form1"), what="floor")

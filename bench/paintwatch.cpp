@@ -3,9 +3,10 @@
 //   paintwatch start QUIET_MS TITLE PROGRAM [ARGS...]
 //       Starts PROGRAM and prints, in ms from the exec, its first paint of the window titled TITLE and the
 //       last paint before QUIET_MS of quiet, then its resident set in KiB; then ends it with SIGTERM.
-//   paintwatch clicks PID TITLE QUIET_MS X Y [X Y ...]
+//   paintwatch clicks PID TITLE QUIET_MS TIMEOUT_MS X Y [X Y ...]
 //       Clicks each point with XTest and prints, per click, the ms until the window titled TITLE of
-//       process PID is painted; waits for QUIET_MS of quiet between clicks. Then prints PID's resident set.
+//       process PID is painted (-1 when it is not within TIMEOUT_MS); waits for QUIET_MS of quiet between
+//       clicks. Then prints PID's resident set.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -204,7 +205,7 @@ int start(int quietMs, const std::string &title, char **command)
     return 0;
 }
 
-int clicks(pid_t pid, const std::string &title, int quietMs, const std::vector<int> &points)
+int clicks(pid_t pid, const std::string &title, int quietMs, int timeoutMs, const std::vector<int> &points)
 {
     Watcher watcher;
     watcher.watchExistingWindows();
@@ -213,7 +214,7 @@ int clicks(pid_t pid, const std::string &title, int quietMs, const std::vector<i
     for (size_t i = 0; i + 1 < points.size(); i += 2) {
         const auto clicked = Clock::now();
         watcher.click(points[i], points[i + 1]);
-        const auto painted = watcher.nextPaint(pid, title, 5000);
+        const auto painted = watcher.nextPaint(pid, title, timeoutMs);
         std::printf("%.2f\n", painted ? msSince(clicked, *painted) : -1.0);
         while (watcher.nextPaint(pid, title, quietMs)) {
         }
@@ -228,13 +229,13 @@ int main(int argc, char **argv)
 {
     if (argc >= 5 && std::string(argv[1]) == "start")
         return start(std::atoi(argv[2]), argv[3], argv + 4);
-    if (argc >= 7 && std::string(argv[1]) == "clicks") {
+    if (argc >= 8 && std::string(argv[1]) == "clicks") {
         std::vector<int> points;
-        for (int i = 5; i < argc; ++i)
+        for (int i = 6; i < argc; ++i)
             points.push_back(std::atoi(argv[i]));
-        return clicks(pid_t(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), points);
+        return clicks(pid_t(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), std::atoi(argv[5]), points);
     }
     std::fprintf(stderr, "usage: paintwatch start QUIET_MS TITLE PROGRAM [ARGS...]\n"
-                         "       paintwatch clicks PID TITLE QUIET_MS X Y [X Y ...]\n");
+                         "       paintwatch clicks PID TITLE QUIET_MS TIMEOUT_MS X Y [X Y ...]\n");
     return 2;
 }

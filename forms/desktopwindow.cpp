@@ -68,59 +68,83 @@ bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_window_t root
     return std::find(supported.begin(), supported.end(), request) != supported.end();
 }
 
-QMargins askFrameExtents(xcb_connection_t *connection)
+// The request in flight: a throw-away window, never mapped, stands in for the forms.
+struct FrameRequest
+{
+    xcb_window_t probe = XCB_NONE;
+    QElapsedTimer sent;
+};
+
+FrameRequest sendFrameRequest(xcb_connection_t *connection)
+{
+    FrameRequest request;
+    const xcb_window_t root = rootWindow(connection);
+    if (!managerAnswersFrameRequests(connection, root))
+        return request;
+    request.probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, request.probe, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = request.probe;
+    message.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    request.sent.start();
+    return request;
+}
+
+QMargins awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &request)
 {
     using namespace std::chrono_literals;
     constexpr auto answerBound = 300ms;
-
-    const xcb_window_t root = rootWindow(connection);
-    if (!managerAnswersFrameRequests(connection, root))
+    if (request.probe == XCB_NONE)
         return {};
 
-    // A throw-away window, never mapped, stands in for the forms.
-    const xcb_window_t probe = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
-
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = probe;
-    request.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&request));
-    xcb_flush(connection);
-
     // Qt's event thread owns this connection's events, so poll the property instead of waiting for its change.
+    const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
     QMargins extents;
-    QElapsedTimer waited;
-    waited.start();
     for (;;) {
-        const auto values = property<uint32_t>(connection, probe, extentsAtom, XCB_ATOM_CARDINAL);
+        const auto values = property<uint32_t>(connection, request.probe, extentsAtom, XCB_ATOM_CARDINAL);
         if (values.size() == 4) {
             extents = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
             break;
         }
-        if (std::chrono::milliseconds(waited.elapsed()) > answerBound)
+        if (std::chrono::milliseconds(request.sent.elapsed()) > answerBound)
             break;
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(200us);
     }
-    xcb_destroy_window(connection, probe);
+    xcb_destroy_window(connection, request.probe);
     xcb_flush(connection);
     return extents;
+}
+
+std::optional<FrameRequest> &pendingRequest()
+{
+    static std::optional<FrameRequest> request;
+    return request;
 }
 
 } // namespace
 
 namespace DesktopWindow {
 
+void requestFrameExtents()
+{
+    if (xcb_connection_t *connection = x11Connection(); connection && !pendingRequest())
+        pendingRequest() = sendFrameRequest(connection);
+}
+
 QMargins frameExtents()
 {
     static const QMargins extents = [] {
         xcb_connection_t *connection = x11Connection();
-        return connection ? askFrameExtents(connection) : QMargins();
+        if (!connection)
+            return QMargins();
+        requestFrameExtents();
+        return awaitFrameExtents(connection, *pendingRequest());
     }();
     return extents;
 }

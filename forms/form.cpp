@@ -10,7 +10,8 @@
 #include <QVBoxLayout>
 
 Form::Form(const FormSettings &settings)
-    : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerSize_(settings.outerSize),
+    : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
+      outerSize_(settings.outerSize),
       inTaskbar_(settings.inTaskbar)
 {
     exposeFormsAsFrames();
@@ -31,15 +32,23 @@ Form::Form(const FormSettings &settings)
     layout->setSpacing(0);
     layout->addWidget(scrollArea_);
 
-    // Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The
-    // frame is in device pixels and does not scale with the display; rounding in device pixels keeps the
-    // outer size exact wherever it can be.
+    move(settings.outerPosition); // the outer frame's corner: Qt places the frame there
+    // The size waits until the form is built (or first shown), when the window manager's answer about its
+    // frame is in.
+    DesktopWindow::requestFrameExtents();
+}
+
+// Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The frame
+// is in device pixels and does not scale with the display; rounding in device pixels keeps the outer size
+// exact wherever it can be.
+void Form::applyStoredSize()
+{
+    sized_ = true;
     const QMargins frame = DesktopWindow::frameExtents();
-    const qreal ratio = DesktopWindow::deviceRatioAt(settings.outerPosition);
+    const qreal ratio = DesktopWindow::deviceRatioAt(outerPosition_);
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
-    move(settings.outerPosition);
-    resize(inner(settings.outerSize.width(), frame.left() + frame.right()),
-           inner(settings.outerSize.height(), frame.top() + frame.bottom()));
+    resize(inner(outerSize_.width(), frame.left() + frame.right()),
+           inner(outerSize_.height(), frame.top() + frame.bottom()));
 }
 
 QWidget *Form::client() const
@@ -65,6 +74,8 @@ void Form::Show()
 
 void Form::setVisible(bool visible)
 {
+    if (visible && !sized_)
+        applyStoredSize();
     if (visible && !isVisible() && !inTaskbar_)
         DesktopWindow::keepOutOfTaskbar(this); // the window manager forgets it each time the window is hidden
     QWidget::setVisible(visible);

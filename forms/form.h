@@ -37,12 +37,18 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Sizes the form to its stored outer size less the window manager's frame. Done before the native
+    // window exists, since Qt takes the position of a created window's resize as the inside's.
+    void applyStoredSize();
+
 protected:
     void setMenuBar(QMenuBar *menuBar);
 
 private:
     QScrollArea *scrollArea_;
     ClientCanvas *canvas_;
+    QPoint outerPosition_;
     QSize outerSize_;
     bool inTaskbar_;
+    bool sized_ = false;
 };

@@ -1,5 +1,6 @@
 #include "formsapplication.h"
 
+#include "desktopwindow.h"
 #include "form.h"
 #include "iconresource.h"
 #include "platformchoice.h"
@@ -47,6 +48,7 @@ FormsApplication::FormsApplication()
       terminationSignals_(new TerminationSignals(this))
 {
     startupMessages->release();
+    DesktopWindow::requestFrameExtents(); // answered while the forms are built
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(mainIcon());
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);

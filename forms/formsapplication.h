@@ -27,6 +27,7 @@ public:
     {
         reference = nullptr;
         reference = new T;
+        reference->applyStoredSize();
         adopt(reference);
     }
 
