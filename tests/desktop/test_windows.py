@@ -20,10 +20,25 @@ class StartUp(ProgramTest):
 
     def test_qt_options_on_the_command_line_make_no_difference(self):
         self.start("-qwindowgeometry", "200x100+0+0", "-qwindowtitle", "X", "-reverse", "-style", "windows",
-                   "-platform", "offscreen", "-stylesheet", "/nonexistent.qss", "-session", "s", "-name", "n")
+                   "-platform", "offscreen", "-stylesheet", "/nonexistent.qss", "-session", "s", "-name", "n",
+                   "-platformpluginpath", "/tmp", "-platformtheme", "gtk3", "-plugin", "evdevmouse",
+                   "-qwindowicon", "/nonexistent.png", "-display", ":65000", "-geometry", "10x10+0+0",
+                   "-title", "X", "-widgetcount", "-nograb", "-dograb", "-sync", "-visual", "TrueColor")
         self.assertEqual(self.desktop.outer_geometry(self.form1), FORM1_OUTER)
         self.assertEqual(self.desktop.title(self.form1), "Form1")
         self.assertEqual(self.a11y.centre_of(self.a11y.button("H"))[0] < self.a11y.centre_of(self.a11y.button("He"))[0], True)
+
+
+    def test_garbage_on_the_command_line_makes_no_difference(self):
+        for args in (["x" * 100000], [b"\xff\xfe\xc3(".decode("utf-8", "surrogateescape")],
+                     [f"-arg{i}" for i in range(1000)]):
+            with self.subTest(args=len(args)):
+                self.start(*args)
+                self.assertEqual(self.desktop.outer_geometry(self.form1), FORM1_OUTER)
+                self.assertEqual(self.desktop.title(self.form1), "Form1")
+                self.assertEqual(len(self.a11y.buttons()), 109)
+                self.process.terminate()
+                self.assertEqual(self.exit_status(), 0)
 
 
 class DetailWindow(ProgramTest):

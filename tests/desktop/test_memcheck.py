@@ -1,0 +1,44 @@
+"""Memcheck through start, 109 selections and close: no definite or indirect leak from our code (the
+toolkit's own are reported by valgrind but are not ours to mend)."""
+import os
+import re
+import unittest
+
+from programtest import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
+
+SOURCE_ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+OUR_FRAME = re.compile(re.escape(SOURCE_ROOT) + r"/(catalogue|forms|ui|app)/")
+
+
+class Memcheck(ProgramTest):
+    def test_no_leak_from_our_code(self):
+        d = self.desktop
+        log = os.path.join(d.tmp, "memcheck.log")
+        self.process = d.launch("valgrind", "--tool=memcheck", "--leak-check=full",
+                                "--show-leak-kinds=definite,indirect", "--fullpath-after=",
+                                f"--log-file={log}", PROGRAM)
+        form1 = wait_for(lambda: next((w for w in d.client_windows() if d.title(w) == "Form1"), None),
+                         timeout=120, what="Form1 under valgrind")
+        wait_for(lambda: d.active_window() == form1, timeout=60, what="Form1 active")
+        for element in range(1, 110):
+            if element > 1:
+                d.run_text(["wmctrl", "-i", "-a", hex(form1)])
+                wait_for(lambda: d.active_window() == form1, timeout=60, what="Form1 active")
+                self.key("Right")
+            self.key("space")
+            if element == 1:
+                wait_for(lambda: any(d.title(w) == "Form2" for w in d.client_windows()), timeout=60,
+                         what="Form2 under valgrind")
+        d.run_text(["wmctrl", "-i", "-c", hex(form1)])
+        self.assertEqual(self.exit_status(180), 0)
+
+        report = open(log).read()
+        self.assertIn("LEAK SUMMARY", report)
+        records = re.split(r"\n==\d+== \n", report)
+        ours = [r for r in records if re.search(r"(definitely|indirectly) lost in loss record", r)
+                and OUR_FRAME.search(r)]
+        self.assertEqual(ours, [], "\n\n".join(ours))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
