@@ -93,11 +93,25 @@ class Desktop:
         env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
 
         if self.window_manager:
-            rc = self._openbox_config()
-            wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, start_new_session=True)
+            self._start_openbox()
+
+    def _start_openbox(self):
+        rc = self._openbox_config()
+        log_path = os.path.join(self.tmp, "openbox.log")
+        for attempt in range(2):  # a loaded machine has been seen to lose the first one
+            with open(log_path, "w") as log:
+                wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=self.env,
+                                      stdout=log, stderr=log, start_new_session=True)
             self.processes.append(wm)
-            wait_for(self._manager_ready, 15, what="openbox")
+            try:
+                wait_for(self._manager_ready, 30, what="openbox")
+                return
+            except AssertionError:
+                os.killpg(wm.pid, signal.SIGKILL)
+                wm.wait(5)
+                self.processes.remove(wm)
+        with open(log_path) as log:
+            raise AssertionError("openbox did not start: " + log.read()[-2000:])
 
     def _openbox_config(self):
         """Openbox's own configuration without the desktop's mouse bindings: a stray click on the desktop

@@ -19,7 +19,8 @@ def allowed_prefixes(env):
         "/usr/share/icons", f"{home}/.icons", "/usr/share/pixmaps",  # the X cursor theme
         "/usr/share/qt6", "/etc/xdg", env["XDG_CONFIG_HOME"],          # Qt's own configuration
         "/usr/share/locale", "/usr/lib/locale",             # locale data
-        "/sys/devices/system/cpu/", "/proc/self/", "/dev/null", "/dev/urandom",
+        "/sys/devices/system/cpu/", "/proc/stat", "/proc/self/",  # the C library counting processors
+        "/dev/null", "/dev/urandom",
         os.path.dirname(os.path.realpath(PROGRAM)),           # the program's own directory (Qt looks for qt.conf)
     )
 
