@@ -193,8 +193,7 @@ void SelectionTest::noPlaceholderOrStaleLineIsPainted()
     QTRY_VERIFY(!recorder.painted.isEmpty());
     QTest::qWait(20);
     for (const QString &text : recorder.painted)
-        QVERIFY2(!hydrogen.contains(text) || text == lineOf(61, 4) /* unchanged slots may repaint */,
-                 qPrintable(text));
+        QVERIFY2(!hydrogen.contains(text), qPrintable(text));
 }
 
 void SelectionTest::slotsFitAndNeverOverlap()
