@@ -1,5 +1,6 @@
 """A private X desktop for tests: Xvfb with its own auth cookie, openbox, a D-Bus session bus with the
 accessibility bus, and the program under test. Every wait is bounded; only what we start is stopped."""
+import atexit
 import os
 import re
 import secrets
@@ -43,6 +44,10 @@ class Desktop:
 
     # -- lifetime ---------------------------------------------------------------------------------
     def __enter__(self):
+        # Our processes run in sessions of their own; a test runner that ends us must not leave them behind.
+        atexit.register(self.stop)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, self._stop_and_exit)
         try:
             self.start()
         except BaseException:
@@ -52,6 +57,10 @@ class Desktop:
 
     def __exit__(self, *exc):
         self.stop()
+
+    def _stop_and_exit(self, number, frame):
+        self.stop()
+        os._exit(128 + number)
 
     def start(self):
         self.tmp = tempfile.mkdtemp(prefix="desktop-test-")
