@@ -14,8 +14,10 @@ import time
 DEFAULT_TIMEOUT = 10.0
 
 
-def wait_for(predicate, timeout=DEFAULT_TIMEOUT, interval=0.02, what="condition"):
-    """Polls predicate until it returns a true value, which is returned; fails after timeout seconds."""
+def wait_for(predicate, timeout=None, interval=0.02, what="condition"):
+    """Polls predicate until it returns a true value, which is returned; fails after timeout seconds
+    (DEFAULT_TIMEOUT when not given)."""
+    timeout = DEFAULT_TIMEOUT if timeout is None else timeout
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()

@@ -8,6 +8,8 @@ import subprocess
 import sys
 import unittest
 
+import desktop
+
 from expected_lines import lines
 from programtest import ProgramTest, tearDownModule, wait_for  # noqa: F401
 
@@ -27,6 +29,8 @@ class Storm(ProgramTest):
         print(result.stdout, file=sys.stderr)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIsNone(self.process.poll(), "the program ended during the storm")
+        # On a slow machine (or under the sanitizers) the program may still be working off the storm's events.
+        desktop.DEFAULT_TIMEOUT = 90
 
         # Still answering: bring Form1 back, click a known button, see exactly its lines.
         self.key("Escape", "Escape")  # close a window manager's menu the storm may have opened
