@@ -32,7 +32,7 @@ Form::Form(const FormSettings &settings)
     layout->setSpacing(0);
     layout->addWidget(scrollArea_);
 
-    move(settings.outerPosition); // the outer frame's corner: Qt places the frame there
+    move(outerPosition_); // the outer frame's corner: Qt places the frame there
     // The size waits until the form is built (or first shown), when the window manager's answer about its
     // frame is in.
     DesktopWindow::requestFrameExtents();

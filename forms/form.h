@@ -30,7 +30,6 @@ public:
 
     // Controls are placed on this, in client-area coordinates.
     QWidget *client() const;
-    QSize storedOuterSize() const { return outerSize_; }
 
     // Makes the form visible, then brings it to the front and activates it.
     void Show();

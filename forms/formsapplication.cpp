@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
-#include <QWindowStateChangeEvent>
+#include <QEvent>
 
 #include <exception>
 
