@@ -1,7 +1,6 @@
 """How the program ends: closing its main window, signals, and starting where there is no display."""
 import os
 import subprocess
-import sys
 
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, PROGRAM, ProgramTest, signal, unittest, wait_for

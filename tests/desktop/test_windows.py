@@ -1,5 +1,4 @@
 """The program's two windows as the window manager and the accessibility bus see them."""
-import sys
 
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
@@ -26,7 +25,7 @@ class StartUp(ProgramTest):
                    "-title", "X", "-widgetcount", "-nograb", "-dograb", "-sync", "-visual", "TrueColor")
         self.assertEqual(self.desktop.outer_geometry(self.form1), FORM1_OUTER)
         self.assertEqual(self.desktop.title(self.form1), "Form1")
-        self.assertEqual(self.a11y.centre_of(self.a11y.button("H"))[0] < self.a11y.centre_of(self.a11y.button("He"))[0], True)
+        self.assertLess(self.a11y.centre_of(self.a11y.button("H"))[0], self.a11y.centre_of(self.a11y.button("He"))[0])
 
 
     def test_garbage_on_the_command_line_makes_no_difference(self):
@@ -79,15 +78,12 @@ class DetailWindow(ProgramTest):
             self.activate(self.form1)
             self.key(*keys)
             self.key("Return")
-            self.wait_form2_shows(lines(expected) if expected != 109 else self.lines_109())
+            self.wait_form2_shows(lines(expected))
         self.activate(self.form1)
         self.key("Escape")
         self.key("KP_Enter")
         self.wait_form2_shows(lines(3))
         self.assertIsNone(self.process.poll())
-
-    def lines_109(self):
-        return lines(109)
 
     def test_closing_form2_hides_it_and_keeps_the_program(self):
         d = self.desktop
