@@ -1,10 +1,23 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "formsapplication.h"
+#include "forms/formsapplication.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+namespace {
+
+const ApplicationIdentity TabelaPeriodica = {
+    .programName = "tabela-periodica",
+    .iconResource = ":/MAINICON.ico",
+    .noDisplayMessage = "não foi possível abrir a tela: nenhum servidor X nem compositor Wayland respondeu "
+                        "(DISPLAY ou WAYLAND_DISPLAY)",
+    .unknownErrorMessage = "Erro desconhecido.",
+};
+
+} // namespace
 
 int main()
 {
-    FormsApplication Application;
+    FormsApplication::prepareProcess(TabelaPeriodica);
+    FormsApplication Application(TabelaPeriodica);
     Application.Initialize();
     Application.CreateForm(Form1);
     Application.CreateForm(Form2);

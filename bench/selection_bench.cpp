@@ -1,8 +1,8 @@
 // In-process costs: one element selection with the detail window shown, and reading every line.
-#include "Unit1.h"
-#include "Unit2.h"
-#include "elementtable.h"
-#include "formbutton.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "catalogue/elementtable.h"
+#include "forms/formbutton.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,13 +14,13 @@ namespace {
 void selection(benchmark::State &state)
 {
     Form1->show();
-    Form1->Button(1)->click();
+    Form1->button(1)->click();
     if (!QTest::qWaitForWindowExposed(Form2))
         state.SkipWithError("the detail window was not exposed");
     int number = 1;
     for (auto _ : state) {
         number = number == 1 ? 61 : 1; // a different element each time, so every slot changes
-        Form1->Button(number)->click();
+        Form1->button(number)->click();
     }
     QCoreApplication::processEvents();
 }

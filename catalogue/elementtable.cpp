@@ -1,6 +1,6 @@
-#include "elementtable.h"
+#include "catalogue/elementtable.h"
 
-#include "elementdata.h"
+#include "catalogue/elementdata.h"
 
 #include <cstdint>
 #include <stdexcept>

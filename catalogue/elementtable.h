@@ -1,6 +1,6 @@
 #pragma once
 
-#include "elemententry.h"
+#include "catalogue/elemententry.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "clientcanvas.h"
+#include "forms/clientcanvas.h"
 
 #include <QChildEvent>
 

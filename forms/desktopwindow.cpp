@@ -1,8 +1,26 @@
-#include "desktopwindow.h"
+#include "forms/desktopwindow.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+
+qreal DesktopWindow::deviceRatioAt(QPoint logicalPosition)
+{
+    const QScreen *screen = QGuiApplication::screenAt(logicalPosition);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+#ifndef FORMS_HAVE_XCB
+
+// Built without X11: no window manager to ask, and Qt's portable API is all there is.
+void DesktopWindow::requestFrameExtents() {}
+QMargins DesktopWindow::frameExtents() { return {}; }
+void DesktopWindow::keepOutOfTaskbar(QWidget *) {}
+
+#else
+
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -149,14 +167,6 @@ QMargins frameExtents()
     return extents;
 }
 
-qreal deviceRatioAt(QPoint logicalPosition)
-{
-    const QScreen *screen = QGuiApplication::screenAt(logicalPosition);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 1.0;
-}
-
 void keepOutOfTaskbar(QWidget *window)
 {
     xcb_connection_t *connection = x11Connection();
@@ -173,3 +183,5 @@ void keepOutOfTaskbar(QWidget *window)
 }
 
 } // namespace DesktopWindow
+
+#endif // FORMS_HAVE_XCB

@@ -1,9 +1,9 @@
-#include "form.h"
+#include "forms/form.h"
 
-#include "clientcanvas.h"
-#include "desktopwindow.h"
-#include "formaccessibility.h"
-#include "formfont.h"
+#include "forms/clientcanvas.h"
+#include "forms/desktopwindow.h"
+#include "forms/formaccessibility.h"
+#include "forms/formfont.h"
 
 #include <QMenuBar>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
-#include "formaccessibility.h"
+#include "forms/formaccessibility.h"
 
-#include "form.h"
+#include "forms/form.h"
 
 #include <QAccessibleWidget>
 

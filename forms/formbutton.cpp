@@ -1,4 +1,4 @@
-#include "formbutton.h"
+#include "forms/formbutton.h"
 
 #include <QKeyEvent>
 

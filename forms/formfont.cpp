@@ -1,4 +1,4 @@
-#include "formfont.h"
+#include "forms/formfont.h"
 
 #include <QFont>
 

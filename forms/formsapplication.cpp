@@ -1,11 +1,11 @@
-#include "formsapplication.h"
+#include "forms/formsapplication.h"
 
-#include "desktopwindow.h"
-#include "form.h"
-#include "iconresource.h"
-#include "platformchoice.h"
-#include "startupmessages.h"
-#include "terminationsignals.h"
+#include "forms/desktopwindow.h"
+#include "forms/form.h"
+#include "forms/iconresource.h"
+#include "forms/platformchoice.h"
+#include "forms/startupmessages.h"
+#include "forms/terminationsignals.h"
 
 #include <QFile>
 #include <QIcon>
@@ -13,28 +13,25 @@
 #include <QEvent>
 
 #include <exception>
+#include <string>
 
 namespace {
 
 // Qt reads its own options (-platform, -style, -stylesheet, -session, ...) from argv; it gets none.
 int argumentCount = 1;
-char programName[] = "tabela-periodica";
-char *programArguments[] = {programName, nullptr};
 
-StartupMessages *startupMessages = nullptr;
-
-// Runs before QApplication connects to the display: its messages are held until it has.
-int &holdingStartupMessages()
+char **argumentsNaming(const char *program)
 {
-    preferPlatformForPositions();
-    static StartupMessages messages;
-    startupMessages = &messages;
-    return argumentCount;
+    static std::string name;
+    static char *arguments[] = {nullptr, nullptr};
+    name = program;
+    arguments[0] = name.data();
+    return arguments;
 }
 
-QIcon mainIcon()
+QIcon windowIconFrom(const char *resource)
 {
-    QFile file(QStringLiteral(":/MAINICON.ico"));
+    QFile file(QString::fromUtf8(resource));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QImage image = readIcon4Bit(file.readAll());
@@ -43,21 +40,37 @@ QIcon mainIcon()
 
 } // namespace
 
-FormsApplication::FormsApplication()
-    : QApplication(holdingStartupMessages(), programArguments), title_(programFileTitle()),
-      terminationSignals_(new TerminationSignals(this))
+void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
 {
-    startupMessages->release();
+    preferPlatformForPositions();
+    StartupMessages::hold(identity);
+}
+
+FormsApplication::FormsApplication(const ApplicationIdentity &identity)
+    : QApplication(argumentCount, argumentsNaming(identity.programName)),
+      identity_(identity), title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this))
+{
+    StartupMessages::release();
     DesktopWindow::requestFrameExtents(); // answered while the forms are built
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
-    setWindowIcon(mainIcon());
+    setWindowIcon(windowIconFrom(identity_.iconResource));
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
 }
 
 FormsApplication::~FormsApplication()
 {
-    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
-        delete *it;
+    destroyForms();
+}
+
+// The last made goes first.
+void FormsApplication::destroyForms()
+{
+    mainForm_ = nullptr;
+    hiddenWithMainForm_.clear();
+    while (!forms_.empty()) {
+        delete forms_.back();
+        forms_.pop_back();
+    }
 }
 
 void FormsApplication::adopt(Form *form)
@@ -79,10 +92,7 @@ int FormsApplication::Run()
     const int status = exec();
     for (Form *form : forms_)
         form->hide();
-    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
-        delete *it;
-    forms_.clear();
-    mainForm_ = nullptr;
+    destroyForms();
     return status;
 }
 
@@ -98,7 +108,7 @@ bool FormsApplication::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &error) {
         showError(QString::fromUtf8(error.what()));
     } catch (...) {
-        showError(QStringLiteral("Erro desconhecido."));
+        showError(QString::fromUtf8(identity_.unknownErrorMessage));
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/applicationidentity.h"
+
 #include <QApplication>
 
 #include <vector>
@@ -15,7 +17,11 @@ class FormsApplication : public QApplication
     Q_OBJECT
 
 public:
-    FormsApplication();
+    // What must happen before the application object exists: the platform to ask for, and Qt's messages
+    // held while it connects to the display. Call first thing in main.
+    static void prepareProcess(const ApplicationIdentity &identity);
+
+    explicit FormsApplication(const ApplicationIdentity &identity);
     ~FormsApplication() override;
 
     void Initialize() {}
@@ -36,8 +42,8 @@ public:
     // Asks the event loop to end.
     void Terminate();
 
-    QString Title() const { return title_; }
-    Form *MainForm() const { return mainForm_; }
+    QString title() const { return title_; }
+    Form *mainForm() const { return mainForm_; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -47,9 +53,11 @@ protected:
 
 private:
     void adopt(Form *form);
+    void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
 
+    ApplicationIdentity identity_;
     QString title_;
     TerminationSignals *terminationSignals_;
     Form *mainForm_ = nullptr;

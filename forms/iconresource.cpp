@@ -1,4 +1,4 @@
-#include "iconresource.h"
+#include "forms/iconresource.h"
 
 #include <QByteArray>
 

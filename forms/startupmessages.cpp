@@ -1,43 +1,64 @@
-#include "startupmessages.h"
+#include "forms/startupmessages.h"
+
+#include "forms/applicationidentity.h"
+
+#include <QString>
+#include <QtMessageHandler>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
-QString programFileTitle()
+namespace {
+
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category, file, function;
+    int line;
+    QString text;
+};
+
+std::vector<HeldMessage> held;
+QtMessageHandler previousHandler = nullptr;
+ApplicationIdentity heldFor{};
+
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        // Without a display Qt would print a page of advice and abort.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(heldFor)), heldFor.noDisplayMessage);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    held.push_back({type, context.category, context.file, context.function, context.line, text});
+}
+
+} // namespace
+
+QString programFileTitle(const ApplicationIdentity &identity)
 {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || executable.empty())
-        return QStringLiteral("tabela-periodica");
+        return QString::fromUtf8(identity.programName);
     return QString::fromStdString(executable.stem().string());
 }
 
-StartupMessages::StartupMessages()
+void StartupMessages::hold(const ApplicationIdentity &identity)
 {
-    previous_ = qInstallMessageHandler(&StartupMessages::hold);
+    heldFor = identity;
+    previousHandler = qInstallMessageHandler(holdMessage);
 }
 
 void StartupMessages::release()
 {
-    qInstallMessageHandler(previous_);
-    for (const Held &message : held_) {
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage &message : held) {
         const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
                                          message.category.constData());
         qt_message_output(message.type, context, message.text);
     }
-    held_.clear();
-}
-
-void StartupMessages::hold(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtFatalMsg) {
-        // Without a display Qt would print a page of advice and abort.
-        std::fprintf(stderr, "%s: não foi possível abrir a tela: nenhum servidor X nem compositor Wayland "
-                             "respondeu (DISPLAY ou WAYLAND_DISPLAY)\n",
-                     qPrintable(programFileTitle()));
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    held_.push_back({type, context.category, context.file, context.function, context.line, text});
+    held.clear();
 }

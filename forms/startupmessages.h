@@ -1,32 +1,17 @@
 #pragma once
 
-#include <QtMessageHandler>
-#include <QString>
-
-#include <vector>
+class QString;
+struct ApplicationIdentity;
 
 // Holds back Qt's messages while the application object connects to the display. If that fails, the user
 // gets one line saying so and exit status 1 instead of the toolkit's abort; otherwise the messages are
 // passed on unchanged.
-class StartupMessages
-{
-public:
-    StartupMessages();
-    void release();
+namespace StartupMessages {
 
-private:
-    struct Held
-    {
-        QtMsgType type;
-        QByteArray category, file, function;
-        int line;
-        QString text;
-    };
-    static void hold(QtMsgType type, const QMessageLogContext &context, const QString &text);
+void hold(const ApplicationIdentity &identity);
+void release();
 
-    static inline std::vector<Held> held_;
-    static inline QtMessageHandler previous_ = nullptr;
-};
+} // namespace StartupMessages
 
 // The program file's name without its extension, read from the running executable.
-QString programFileTitle();
+QString programFileTitle(const ApplicationIdentity &identity);

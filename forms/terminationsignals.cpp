@@ -1,4 +1,4 @@
-#include "terminationsignals.h"
+#include "forms/terminationsignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "Unit2.h"
-#include "accesskeys.h"
-#include "captionlabel.h"
-#include "elementtable.h"
-#include "formbutton.h"
-#include "formfont.h"
+#include "ui/Unit2.h"
+#include "forms/accesskeys.h"
+#include "forms/captionlabel.h"
+#include "catalogue/elementtable.h"
+#include "forms/formbutton.h"
+#include "forms/formfont.h"
 
 #include <QMenuBar>
 
@@ -110,11 +110,11 @@ void TForm1::buildButtons()
         connect(button, &QPushButton::clicked, this, [this, number = entry.Number] { ButtonClick(number); });
         buttons_[std::size_t(entry.Number - 1)] = button;
     }
-    Button(1)->setFont(formFont()); // Button1 keeps a font object of its own, of the same look
-    Button(1)->setFocus();
+    button(1)->setFont(formFont()); // Button1 keeps a font object of its own, of the same look
+    button(1)->setFocus();
 }
 
-FormButton *TForm1::Button(int number) const
+FormButton *TForm1::button(int number) const
 {
     return buttons_.at(std::size_t(number - 1));
 }
@@ -126,5 +126,5 @@ void TForm1::ButtonClick(int number)
     // already has the new lines.
     Form2->Show();
     for (int line = 1; line <= TForm2::SlotCount; ++line)
-        Form2->Label(line)->setCaption(toQString(entry.Lines[line]));
+        Form2->label(line)->setCaption(toQString(entry.Lines[line]));
 }

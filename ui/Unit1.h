@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form.h"
+#include "forms/form.h"
 
 #include <array>
 
@@ -19,7 +19,7 @@ public:
     explicit TForm1();
 
     // Button1 to Button109; button N is element N's.
-    FormButton *Button(int number) const;
+    FormButton *button(int number) const;
 
     QMenuBar *MainMenu1;
     QAction *Arquivo1;

@@ -1,6 +1,6 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "captionlabel.h"
+#include "forms/captionlabel.h"
 
 TForm2 *Form2 = nullptr;
 
@@ -39,7 +39,7 @@ TForm2::TForm2() : Form(Form2Settings)
     }
 }
 
-CaptionLabel *TForm2::Label(int slot) const
+CaptionLabel *TForm2::label(int slot) const
 {
     return labels_.at(std::size_t(slot - 1));
 }

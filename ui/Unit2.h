@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form.h"
+#include "forms/form.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ public:
     explicit TForm2();
 
     // Slot 1 to 15, Label1 to Label15.
-    CaptionLabel *Label(int slot) const;
+    CaptionLabel *label(int slot) const;
 
 private:
     std::array<CaptionLabel *, SlotCount> labels_{};

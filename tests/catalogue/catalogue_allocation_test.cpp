@@ -1,4 +1,4 @@
-#include "elementtable.h"
+#include "catalogue/elementtable.h"
 
 #include <QTest>
 

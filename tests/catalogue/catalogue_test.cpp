@@ -1,20 +1,11 @@
-#include "elementtable.h"
+#include "catalogue/elementtable.h"
+#include "tests/support/texts.h"
 
 #include <QTest>
 
 #include <stdexcept>
 
 namespace {
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString lineOf(int number, int line)
-{
-    return toQString(ElementTable[number].Lines[line]);
-}
 
 using FullEntry = std::array<const char *, 15>;
 

@@ -1,4 +1,4 @@
-#include "accesskeys.h"
+#include "forms/accesskeys.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "captionlabel.h"
+#include "forms/captionlabel.h"
 
 #include <QTest>
 

@@ -1,5 +1,6 @@
-#include "form.h"
-#include "formsapplication.h"
+#include "forms/form.h"
+#include "forms/formsapplication.h"
+#include "tests/support/forms.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,11 +21,6 @@ protected:
     void mousePressEvent(QMouseEvent *) override { throw std::runtime_error("o elemento falhou"); }
 };
 
-class PlainForm : public Form
-{
-public:
-    PlainForm() : Form({QStringLiteral("PlainForm"), QStringLiteral("Plain"), {10, 10}, {200, 100}}) {}
-};
 
 } // namespace
 
@@ -36,9 +32,6 @@ class ErrorBoxTest : public QObject
 
 private slots:
     void escapedExceptionIsShownAndTheLoopGoesOn();
-
-private:
-    FormsApplication *app() { return static_cast<FormsApplication *>(qApp); }
 };
 
 void ErrorBoxTest::escapedExceptionIsShownAndTheLoopGoesOn()
@@ -66,14 +59,15 @@ void ErrorBoxTest::escapedExceptionIsShownAndTheLoopGoesOn()
         main->close();
     });
     QCOMPARE(app()->Run(), 0);
-    QCOMPARE(boxTitle, app()->Title());
+    QCOMPARE(boxTitle, app()->title());
     QCOMPARE(boxText, QStringLiteral("o elemento falhou"));
     QCOMPARE(plainClicks, 1);
 }
 
 int main(int argc, char **argv)
 {
-    FormsApplication application;
+    FormsApplication::prepareProcess(TestIdentity);
+    FormsApplication application(TestIdentity);
     ErrorBoxTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,7 @@
-#include "form.h"
-#include "formsapplication.h"
-#include "iconresource.h"
+#include "forms/form.h"
+#include "forms/formsapplication.h"
+#include "tests/support/forms.h"
+#include "forms/iconresource.h"
 
 #include <QFile>
 #include <QPointer>
@@ -11,11 +12,6 @@
 
 namespace {
 
-class PlainForm : public Form
-{
-public:
-    PlainForm() : Form({QStringLiteral("PlainForm"), QStringLiteral("Plain"), {10, 10}, {200, 100}}) {}
-};
 
 QByteArray mainIconFile()
 {
@@ -39,14 +35,11 @@ private slots:
     void terminationSignalsEndRun();
     void iconFileLayout();
     void iconReadsAsQtReadsIt();
-
-private:
-    FormsApplication *app() { return static_cast<FormsApplication *>(qApp); }
 };
 
 void FormsApplicationTest::titleIsTheProgramFileName()
 {
-    QCOMPARE(app()->Title(), QStringLiteral("formsapplication_test"));
+    QCOMPARE(app()->title(), QStringLiteral("formsapplication_test"));
 }
 
 void FormsApplicationTest::firstFormIsTheMainForm()
@@ -56,12 +49,12 @@ void FormsApplicationTest::firstFormIsTheMainForm()
     app()->CreateForm(first);
     app()->CreateForm(second);
     QVERIFY(first && second);
-    QCOMPARE(app()->MainForm(), first);
+    QCOMPARE(app()->mainForm(), first);
     QVERIFY(first->testAttribute(Qt::WA_WState_Created)); // its native window exists, hidden
     QVERIFY(!second->testAttribute(Qt::WA_WState_Created));
     QVERIFY(!first->isVisible());
     QVERIFY(!second->isVisible());
-    QCOMPARE(first->windowIconText(), app()->Title());
+    QCOMPARE(first->windowIconText(), app()->title());
 
     QTimer::singleShot(0, first, [first] { first->close(); });
     QCOMPARE(app()->Run(), 0);
@@ -193,7 +186,8 @@ void FormsApplicationTest::iconReadsAsQtReadsIt()
 
 int main(int argc, char **argv)
 {
-    FormsApplication application;
+    FormsApplication::prepareProcess(TestIdentity);
+    FormsApplication application(TestIdentity);
     FormsApplicationTest test;
     return QTest::qExec(&test, argc, argv); // QtTest's options; the application takes none
 }

@@ -1,4 +1,4 @@
-#include "platformchoice.h"
+#include "forms/platformchoice.h"
 
 #include <QTest>
 

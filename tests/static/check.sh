@@ -17,5 +17,5 @@ fi
 cppcheck --quiet --error-exitcode=1 --enable=warning,performance,portability --inline-suppr \
     --std=c++20 --language=c++ -D__GNUC__ -DQ_OBJECT= -Dsignals=protected -Dslots= -Demit= \
     --suppress=missingIncludeSystem --suppress=unknownMacro \
-    -I catalogue -I forms -I ui "${sources[@]}"
+    -I . "${sources[@]}"
 echo "clang-tidy and cppcheck: no findings in ${#sources[@]} files"

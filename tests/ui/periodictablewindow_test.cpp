@@ -1,9 +1,9 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "captionlabel.h"
-#include "clientcanvas.h"
-#include "elementtable.h"
-#include "formbutton.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "forms/captionlabel.h"
+#include "forms/clientcanvas.h"
+#include "catalogue/elementtable.h"
+#include "forms/formbutton.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -119,7 +119,7 @@ void PeriodicTableWindowTest::irregularCells()
     QFETCH(int, number);
     QFETCH(QString, caption);
     QFETCH(QPoint, position);
-    FormButton *button = Form1->Button(number);
+    FormButton *button = Form1->button(number);
     QCOMPARE(button->objectName(), QStringLiteral("Button%1").arg(number));
     QCOMPARE(button->text(), caption);
     QCOMPARE(button->geometry(), QRect(position, QSize(30, 30)));
@@ -152,7 +152,7 @@ void PeriodicTableWindowTest::everyButtonFollowsTheRule()
     } while (w != Form1);
     QCOMPARE(chain.size(), 109);
     for (int number = 1; number <= 109; ++number)
-        QCOMPARE(chain[number - 1], Form1->Button(number));
+        QCOMPARE(chain[number - 1], Form1->button(number));
 }
 
 void PeriodicTableWindowTest::gridExtentAndNoOverlap()
@@ -162,7 +162,7 @@ void PeriodicTableWindowTest::gridExtentAndNoOverlap()
     QCOMPARE(canvas->controlsExtent(), QSize(540, 360));
     for (int a = 1; a <= 109; ++a)
         for (int b = a + 1; b <= 109; ++b)
-            QVERIFY2(!Form1->Button(a)->geometry().intersects(Form1->Button(b)->geometry()),
+            QVERIFY2(!Form1->button(a)->geometry().intersects(Form1->button(b)->geometry()),
                      qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
 }
 
@@ -171,11 +171,11 @@ void PeriodicTableWindowTest::fonts()
     const QFont windowFont = Form1->font();
     QCOMPARE(windowFont.pixelSize(), 11);
     QCOMPARE(QFontMetrics(windowFont).height(), 13);
-    QVERIFY(Form1->Button(1)->testAttribute(Qt::WA_SetFont));
+    QVERIFY(Form1->button(1)->testAttribute(Qt::WA_SetFont));
     for (int number = 1; number <= 109; ++number) {
-        QCOMPARE(Form1->Button(number)->font(), windowFont);
+        QCOMPARE(Form1->button(number)->font(), windowFont);
         if (number > 1)
-            QVERIFY(!Form1->Button(number)->testAttribute(Qt::WA_SetFont));
+            QVERIFY(!Form1->button(number)->testAttribute(Qt::WA_SetFont));
     }
 }
 
@@ -192,7 +192,7 @@ void PeriodicTableWindowTest::onlyButtonsTakeTheFocus()
 void PeriodicTableWindowTest::firstActivationFocusesButton1()
 {
     showAndActivate();
-    QCOMPARE(QApplication::focusWidget(), Form1->Button(1));
+    QCOMPARE(QApplication::focusWidget(), Form1->button(1));
 }
 
 void PeriodicTableWindowTest::focusMoves_data()
@@ -224,9 +224,9 @@ void PeriodicTableWindowTest::focusMoves()
     QFETCH(int, modifiers);
     QFETCH(int, to);
     showAndActivate();
-    Form1->Button(from)->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(Form1->Button(from), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(QApplication::focusWidget(), Form1->Button(to));
+    Form1->button(from)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Form1->button(from), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), Form1->button(to));
     QVERIFY(!Form2->isVisible());
 }
 
@@ -242,13 +242,13 @@ void PeriodicTableWindowTest::keysClickTheFocusedButton()
 {
     QFETCH(int, key);
     showAndActivate();
-    FormButton *button = Form1->Button(26);
+    FormButton *button = Form1->button(26);
     button->setFocus(Qt::OtherFocusReason);
     QSignalSpy clicks(button, &QPushButton::clicked);
     QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(clicks.size(), 1);
     QVERIFY(Form2->isVisible());
-    QCOMPARE(Form2->Label(1)->text(), QStringLiteral("Nome do elemento = Ferro"));
+    QCOMPARE(Form2->label(1)->text(), QStringLiteral("Nome do elemento = Ferro"));
 }
 
 void PeriodicTableWindowTest::escapeDoesNothing()
@@ -256,26 +256,26 @@ void PeriodicTableWindowTest::escapeDoesNothing()
     showAndActivate();
     QList<QSignalSpy *> spies;
     for (int number = 1; number <= 109; ++number)
-        spies << new QSignalSpy(Form1->Button(number), &QPushButton::clicked);
-    QTest::keyClick(Form1->Button(1), Qt::Key_Escape);
+        spies << new QSignalSpy(Form1->button(number), &QPushButton::clicked);
+    QTest::keyClick(Form1->button(1), Qt::Key_Escape);
     for (QSignalSpy *spy : spies)
         QCOMPARE(spy->size(), 0);
     qDeleteAll(spies);
     QVERIFY(Form1->isVisible());
     QVERIFY(!Form2->isVisible());
-    QCOMPARE(QApplication::focusWidget(), Form1->Button(1));
+    QCOMPARE(QApplication::focusWidget(), Form1->button(1));
 }
 
 void PeriodicTableWindowTest::focusedButtonIsDrawnAsDefault()
 {
     showAndActivate();
-    QVERIFY(Form1->Button(1)->isDefault());
-    QTest::keyClick(Form1->Button(1), Qt::Key_Tab);
-    QVERIFY(!Form1->Button(1)->isDefault());
-    QVERIFY(Form1->Button(2)->isDefault());
+    QVERIFY(Form1->button(1)->isDefault());
+    QTest::keyClick(Form1->button(1), Qt::Key_Tab);
+    QVERIFY(!Form1->button(1)->isDefault());
+    QVERIFY(Form1->button(2)->isDefault());
     int defaults = 0;
     for (int number = 1; number <= 109; ++number)
-        defaults += Form1->Button(number)->isDefault();
+        defaults += Form1->button(number)->isDefault();
     QCOMPARE(defaults, 1);
 }
 
@@ -338,13 +338,13 @@ void PeriodicTableWindowTest::smallWindowScrolls()
     Form1->resize(200, 150);
     QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
     QVERIFY(area->verticalScrollBar()->isVisible());
-    QCOMPARE(Form1->Button(109)->geometry(), QRect(240, 230, 30, 30));
+    QCOMPARE(Form1->button(109)->geometry(), QRect(240, 230, 30, 30));
     // Moving the focus to a hidden button scrolls it into view.
-    Form1->Button(108)->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(Form1->Button(108), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), Form1->Button(109));
+    Form1->button(108)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Form1->button(108), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->button(109));
     QVERIFY(area->viewport()->rect().contains(
-        Form1->Button(109)->geometry().translated(Form1->client()->pos())));
+        Form1->button(109)->geometry().translated(Form1->client()->pos())));
 }
 
 QTEST_MAIN(PeriodicTableWindowTest)

@@ -1,20 +1,15 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "captionlabel.h"
-#include "elementtable.h"
-#include "formbutton.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "forms/captionlabel.h"
+#include "catalogue/elementtable.h"
+#include "forms/formbutton.h"
+#include "tests/support/texts.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 namespace {
-
-QString lineOf(int number, int line)
-{
-    const std::string_view text = ElementTable[number].Lines[line];
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // Records the text every slot shows whenever it is painted, and counts resizes.
 class PaintRecorder : public QObject
@@ -23,7 +18,7 @@ public:
     explicit PaintRecorder(TForm2 *form)
     {
         for (int slot = 1; slot <= TForm2::SlotCount; ++slot)
-            form->Label(slot)->installEventFilter(this);
+            form->label(slot)->installEventFilter(this);
     }
     QStringList painted;
     int resizes = 0;
@@ -74,11 +69,11 @@ private slots:
     void userBoundsSurviveClicks();
 
 private:
-    void click(int number) { QTest::mouseClick(Form1->Button(number), Qt::LeftButton); }
+    void click(int number) { QTest::mouseClick(Form1->button(number), Qt::LeftButton); }
     void verifyShows(int number)
     {
         for (int line = 1; line <= 15; ++line)
-            QCOMPARE(Form2->Label(line)->caption(), lineOf(number, line));
+            QCOMPARE(Form2->label(line)->caption(), lineOf(number, line));
     }
 };
 
@@ -89,7 +84,7 @@ void SelectionTest::placeholdersBeforeTheFirstClick()
     QCOMPARE(Form2->windowTitle(), QStringLiteral("Form2"));
     QCOMPARE(Form2->findChildren<QLabel *>().size(), 15);
     for (int slot = 1; slot <= 15; ++slot) {
-        CaptionLabel *label = Form2->Label(slot);
+        CaptionLabel *label = Form2->label(slot);
         QCOMPARE(label->objectName(), QStringLiteral("Label%1").arg(slot));
         QCOMPARE(label->caption(), slot <= 12 ? QStringLiteral("Label1") : QStringLiteral("Label%1").arg(slot));
         QCOMPARE(label->pos(), QPoint(0, tops[slot - 1]));
@@ -101,8 +96,8 @@ void SelectionTest::firstClickShowsHydrogen()
 {
     click(1);
     QVERIFY(Form2->isVisible());
-    QCOMPARE(Form2->Label(1)->caption(), QStringLiteral("Nome do elemento = Hidrogênio"));
-    QCOMPARE(Form2->Label(15)->caption(), QStringLiteral("Calor de Fusão (kJ_mol) = 0,05868"));
+    QCOMPARE(Form2->label(1)->caption(), QStringLiteral("Nome do elemento = Hidrogênio"));
+    QCOMPARE(Form2->label(15)->caption(), QStringLiteral("Calor de Fusão (kJ_mol) = 0,05868"));
     verifyShows(1);
     QVERIFY(QTest::qWaitForWindowActive(Form2));
 }
@@ -121,11 +116,11 @@ void SelectionTest::nextClickReplacesAllLines()
 {
     click(1);
     click(61);
-    QCOMPARE(Form2->Label(1)->caption(), QStringLiteral("Nome do elemento ="));
-    QCOMPARE(Form2->Label(4)->caption(), QStringLiteral("Período ="));
+    QCOMPARE(Form2->label(1)->caption(), QStringLiteral("Nome do elemento ="));
+    QCOMPARE(Form2->label(4)->caption(), QStringLiteral("Período ="));
     for (int line = 1; line <= 15; ++line) {
         const QString hydrogenValue = lineOf(1, line).section(u'=', 1).trimmed();
-        QVERIFY(!Form2->Label(line)->caption().contains(hydrogenValue));
+        QVERIFY(!Form2->label(line)->caption().contains(hydrogenValue));
     }
     verifyShows(61);
 }
@@ -143,8 +138,8 @@ void SelectionTest::lineTenKeepsItsBlanks()
     QFETCH(int, number);
     QFETCH(QString, text);
     click(number);
-    QCOMPARE(Form2->Label(10)->caption(), text);
-    QCOMPARE(Form2->Label(10)->width(), Form2->Label(10)->fontMetrics().horizontalAdvance(text));
+    QCOMPARE(Form2->label(10)->caption(), text);
+    QCOMPARE(Form2->label(10)->width(), Form2->label(10)->fontMetrics().horizontalAdvance(text));
 }
 
 void SelectionTest::sameButtonTwiceTouchesNoSlot()
@@ -201,19 +196,19 @@ void SelectionTest::slotsFitAndNeverOverlap()
     for (int number : {1, 2, 8, 61, 102, 1}) {
         click(number);
         for (int slot = 1; slot <= 15; ++slot) {
-            CaptionLabel *label = Form2->Label(slot);
+            CaptionLabel *label = Form2->label(slot);
             QCOMPARE(label->x(), 0);
             QCOMPARE(label->width(), label->fontMetrics().horizontalAdvance(label->caption()));
             for (int other = slot + 1; other <= 15; ++other)
-                QVERIFY(!label->geometry().intersects(Form2->Label(other)->geometry()));
+                QVERIFY(!label->geometry().intersects(Form2->label(other)->geometry()));
         }
     }
     // Hydrogen's line 12 is its longest; entry 61's is shorter, and the slot narrows with it.
     click(61);
-    const int narrow = Form2->Label(12)->width();
+    const int narrow = Form2->label(12)->width();
     click(1);
-    QVERIFY(Form2->Label(12)->width() > narrow);
-    QCOMPARE(Form2->Label(12)->pos(), QPoint(0, 261));
+    QVERIFY(Form2->label(12)->width() > narrow);
+    QCOMPARE(Form2->label(12)->pos(), QPoint(0, 261));
 }
 
 void SelectionTest::smallWindowScrollsItsSlots()
@@ -226,7 +221,7 @@ void SelectionTest::smallWindowScrollsItsSlots()
     QTRY_VERIFY(area->verticalScrollBar()->isVisible());
     QVERIFY(area->horizontalScrollBar()->isVisible());
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    QCOMPARE(Form2->Label(15)->pos(), QPoint(0, 326));
+    QCOMPARE(Form2->label(15)->pos(), QPoint(0, 326));
     QCOMPARE(area->verticalScrollBar()->maximum() + area->viewport()->height(), 339); // 326 + 13
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+
+// What makes an application itself. The forms layer carries any application; the program says which.
+struct ApplicationIdentity
+{
+    const char *programName;         // argv[0] as Qt sees it, and the title where the program file is unknown
+    const char *iconResource;        // the window icon, a Qt resource path
+    const char *noDisplayMessage;    // printed after "<title>: " when no display can be opened
+    const char *unknownErrorMessage; // the error box's text for an exception that carries no message
+};
