@@ -3,12 +3,14 @@
 // The catalogue's texts as they are kept: every detail line follows from these tables and the rules
 // in elementtable.cpp. UTF-8; the odd spellings are the catalogue's own and stay as they are.
 
+#include "catalogue/elementtable.h"
+
 #include <array>
 #include <string_view>
 
 namespace ElementData {
 
-inline constexpr std::array<std::string_view, 109> Symbols = {
+inline constexpr auto Symbols = std::to_array<std::string_view>({
     "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne",                          //   1 -  10
     "Na", "Mg", "Al", "Si", "P",  "S",  "Cl", "Ar", "K",  "Ca",                          //  11 -  20
     "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn",                          //  21 -  30
@@ -20,10 +22,12 @@ inline constexpr std::array<std::string_view, 109> Symbols = {
     "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",                          //  81 -  90
     "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm",                          //  91 - 100
     "Md", "No", "Lr", "Unq", "Unp", "Unh", "Uns", "Uno", "Une",                          // 101 - 109
-};
+});
+static_assert(Symbols.size() == ElementCatalogue::Count,
+              "one symbol per element: Symbols and ElementCatalogue::Count change together");
 
 // Only elements 1 to 60 have a name.
-inline constexpr std::array<std::string_view, 60> Names = {
+inline constexpr auto Names = std::to_array<std::string_view>({
     "Hidrogênio", "Hélio",     "Lítio",       "Berílio",  "Boro",      //  1 -  5
     "Carbono",    "Nitrogênio", "Oxigênio",   "Flúor",    "Neônio",    //  6 - 10
     "´Sódio",     "Magnésio",  "Alumínio",    "Silício",  "Fósforo",   // 11 - 15
@@ -36,10 +40,11 @@ inline constexpr std::array<std::string_view, 60> Names = {
     "Paládio",    "Prata",     "Cádmio",      "Índio",    "Estanho",   // 46 - 50
     "Antimônio",  "Telurio",   "Iodo",        "Xenônio",  "Césio",     // 51 - 55
     "Bário",      "Latânio",   "Cério",       "Praseodímio", "Neodímio", // 56 - 60
-};
+});
+static_assert(Names.size() <= Symbols.size(), "a name for an element that has no symbol");
 
 // Hydrogen is the only element with values on lines 4 to 15.
-inline constexpr std::array<std::string_view, 15> HydrogenLines = {
+inline constexpr auto HydrogenLines = std::to_array<std::string_view>({
     "Nome do elemento = Hidrogênio",
     "Símbolo Atômico = H",
     "Número Atômico = 1",
@@ -55,10 +60,12 @@ inline constexpr std::array<std::string_view, 15> HydrogenLines = {
     "Ponto de Fusão (°C) = -259,1",
     "Ponto de Ebulição (°C) = -252,9",
     "Calor de Fusão (kJ_mol) = 0,05868",
-};
+});
+static_assert(HydrogenLines.size() == DetailLines::Count,
+              "hydrogen has one text per detail line: HydrogenLines and DetailLines::Count change together");
 
 // What a line shows without a value; some end at the "=", others in "= ".
-inline constexpr std::array<std::string_view, 15> EmptyForms = {
+inline constexpr auto EmptyForms = std::to_array<std::string_view>({
     "Nome do elemento =",
     "Símbolo Atômico =",
     "Número Atômico = ",
@@ -74,16 +81,18 @@ inline constexpr std::array<std::string_view, 15> EmptyForms = {
     "Ponto de Fusão (°C) = ",
     "Ponto de Ebulição (°C) = ",
     "Calor de Fusão (kJ_mol) = ",
-};
+});
+static_assert(EmptyForms.size() == DetailLines::Count,
+              "every detail line has an empty form: EmptyForms and DetailLines::Count change together");
 
 // Helium's line 8 is the one caption with a small letter.
 inline constexpr std::string_view HeliumLine8 = "volume Atômico(cm3)s = ";
 
 // Lines 1 to 3 of the named elements: caption, then the name, the symbol or the number.
-inline constexpr std::array<std::string_view, 3> ValuedCaptions = {
+inline constexpr auto ValuedCaptions = std::to_array<std::string_view>({
     "Nome do elemento = ",
     "Símbolo Atômico = ",
     "Número Atômico = ",
-};
+});
 
 } // namespace ElementData

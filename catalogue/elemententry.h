@@ -9,6 +9,7 @@ class DetailLines
 public:
     static constexpr int Count = 15;
 
+    constexpr DetailLines() = default;
     constexpr explicit DetailLines(const std::array<std::string_view, Count> &texts) : texts_(texts) {}
 
     // Throws std::out_of_range for a line number outside 1..15.
@@ -25,13 +26,13 @@ public:
 private:
     [[noreturn]] static void throwLineOutOfRange(int line);
 
-    std::array<std::string_view, Count> texts_;
+    std::array<std::string_view, Count> texts_{};
 };
 
 // One element of the catalogue; its texts are UTF-8 views into static storage.
 struct ElementEntry
 {
-    int Number;
+    int Number = 0;
     std::string_view Symbol;
     DetailLines Lines;
 };

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
-// Every line is composed once, at compile time, into one constant buffer; the table holds views into it.
+// Every line is composed at compile time into one constant buffer; the table holds views into it.
 namespace {
 
 using namespace ElementData;
@@ -22,8 +21,30 @@ constexpr bool hasLeadingBlank(int number, int line)
     return blankedLine && blankedEntry;
 }
 
-template <class Out>
-constexpr void composeLine(Out &out, int number, int line)
+// Writes into a buffer, or only counts while it has none: the same rules size the buffer, then fill it.
+struct LineWriter
+{
+    char *bytes = nullptr;
+    std::size_t size = 0;
+
+    constexpr void put(std::string_view text)
+    {
+        for (char c : text) {
+            if (bytes)
+                bytes[size] = c;
+            ++size;
+        }
+    }
+    constexpr void putNumber(int value)
+    {
+        if (value >= 10)
+            putNumber(value / 10);
+        const char digit = static_cast<char>('0' + value % 10);
+        put({&digit, 1});
+    }
+};
+
+constexpr void composeLine(LineWriter &out, int number, int line)
 {
     const auto index = [](int oneBased) { return static_cast<std::size_t>(oneBased - 1); };
     if (number == 1) {
@@ -37,7 +58,7 @@ constexpr void composeLine(Out &out, int number, int line)
         else if (line == 2)
             out.put(Symbols[index(number)]);
         else
-            out.putDecimal(number);
+            out.putNumber(number);
         return;
     }
     if (hasLeadingBlank(number, line))
@@ -45,46 +66,15 @@ constexpr void composeLine(Out &out, int number, int line)
     out.put(number == 2 && line == 8 ? HeliumLine8 : EmptyForms[index(line)]);
 }
 
-struct SizeCounter
-{
-    std::size_t size = 0;
-    constexpr void put(std::string_view text) { size += text.size(); }
-    constexpr void putDecimal(int value)
-    {
-        do {
-            ++size;
-            value /= 10;
-        } while (value != 0);
-    }
-};
-
-template <std::size_t Size>
-struct TextWriter
-{
-    std::array<char, Size> &bytes;
-    std::size_t size = 0;
-    constexpr void put(std::string_view text)
-    {
-        for (char c : text)
-            bytes[size++] = c;
-    }
-    constexpr void putDecimal(int value)
-    {
-        char digits[8]{};
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0)
-            bytes[size++] = digits[--count];
-    }
-};
-
 constexpr int LineCount = ElementCatalogue::Count * DetailLines::Count;
 
+constexpr std::size_t lineIndex(int number, int line)
+{
+    return static_cast<std::size_t>((number - 1) * DetailLines::Count + (line - 1));
+}
+
 constexpr std::size_t ComposedSize = [] {
-    SizeCounter counter;
+    LineWriter counter;
     for (int number = 1; number <= ElementCatalogue::Count; ++number)
         for (int line = 1; line <= DetailLines::Count; ++line)
             composeLine(counter, number, line);
@@ -95,47 +85,52 @@ struct ComposedLines
 {
     std::array<char, ComposedSize> bytes{};
     std::array<std::uint32_t, LineCount + 1> starts{}; // line i spans starts[i] to starts[i + 1]
+
+    constexpr std::string_view line(int number, int line) const
+    {
+        const std::size_t i = lineIndex(number, line);
+        return {bytes.data() + starts[i], starts[i + 1] - starts[i]};
+    }
 };
 
 constexpr ComposedLines Composed = [] {
     ComposedLines composed;
-    TextWriter<ComposedSize> writer{composed.bytes};
-    int i = 0;
+    LineWriter writer{composed.bytes.data()};
     for (int number = 1; number <= ElementCatalogue::Count; ++number)
         for (int line = 1; line <= DetailLines::Count; ++line) {
-            composed.starts[static_cast<std::size_t>(i++)] = static_cast<std::uint32_t>(writer.size);
+            composed.starts[lineIndex(number, line)] = static_cast<std::uint32_t>(writer.size);
             composeLine(writer, number, line);
         }
-    composed.starts[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(writer.size);
+    composed.starts[LineCount] = static_cast<std::uint32_t>(writer.size);
     return composed;
 }();
 
-constexpr std::string_view composedLine(int number, int line)
+constexpr bool everyLineHasText()
 {
-    const auto i = static_cast<std::size_t>(number - 1) * DetailLines::Count + static_cast<std::size_t>(line - 1);
-    return {Composed.bytes.data() + Composed.starts[i], Composed.starts[i + 1] - Composed.starts[i]};
+    for (int number = 1; number <= ElementCatalogue::Count; ++number)
+        for (int line = 1; line <= DetailLines::Count; ++line)
+            if (Composed.line(number, line).empty())
+                return false;
+    return true;
 }
+static_assert(everyLineHasText(), "a detail line came out empty: every line shows at least its caption");
 
-template <std::size_t... LineIndex>
-constexpr DetailLines linesOf(int number, std::index_sequence<LineIndex...>)
+constexpr ElementCatalogue buildCatalogue()
 {
-    return DetailLines({composedLine(number, static_cast<int>(LineIndex) + 1)...});
-}
-
-template <std::size_t... EntryIndex>
-constexpr ElementCatalogue buildCatalogue(std::index_sequence<EntryIndex...>)
-{
-    return ElementCatalogue({ElementEntry{
-        static_cast<int>(EntryIndex) + 1,
-        Symbols[EntryIndex],
-        linesOf(static_cast<int>(EntryIndex) + 1, std::make_index_sequence<DetailLines::Count>{}),
-    }...});
+    std::array<ElementEntry, ElementCatalogue::Count> entries{};
+    for (int number = 1; number <= ElementCatalogue::Count; ++number) {
+        std::array<std::string_view, DetailLines::Count> lines{};
+        for (int line = 1; line <= DetailLines::Count; ++line)
+            lines[static_cast<std::size_t>(line - 1)] = Composed.line(number, line);
+        entries[static_cast<std::size_t>(number - 1)] =
+            ElementEntry{number, Symbols[static_cast<std::size_t>(number - 1)], DetailLines(lines)};
+    }
+    return ElementCatalogue(entries);
 }
 
 } // namespace
 
-constinit const ElementCatalogue ElementTable =
-    buildCatalogue(std::make_index_sequence<ElementCatalogue::Count>{});
+constinit const ElementCatalogue ElementTable = buildCatalogue();
 
 void DetailLines::throwLineOutOfRange(int line)
 {

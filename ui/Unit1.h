@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/elementtable.h"
 #include "forms/form.h"
 
 #include <array>
@@ -14,7 +15,8 @@ class TForm1 : public Form
     Q_OBJECT
 
 public:
-    static constexpr int ButtonCount = 109;
+    // One button per element of the catalogue.
+    static constexpr int ButtonCount = ElementCatalogue::Count;
 
     explicit TForm1();
 

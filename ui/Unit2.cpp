@@ -20,12 +20,14 @@ struct SlotSettings
     const char *caption;
 };
 
-// The stored placeholders: slots 2 to 12 also say "Label1".
-constexpr std::array<SlotSettings, TForm2::SlotCount> Slots = {{
+// Each slot's top and its placeholder caption: slots 2 to 12 also say "Label1".
+constexpr auto Slots = std::to_array<SlotSettings>({
     {1, "Label1"},   {21, "Label1"},  {45, "Label1"},  {69, "Label1"},  {93, "Label1"},
     {118, "Label1"}, {142, "Label1"}, {168, "Label1"}, {192, "Label1"}, {215, "Label1"},
     {237, "Label1"}, {261, "Label1"}, {282, "Label13"}, {303, "Label14"}, {326, "Label15"},
-}};
+});
+static_assert(Slots.size() == TForm2::SlotCount,
+              "one slot per detail line: a line added to the catalogue needs its slot's top and placeholder here");
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/elemententry.h"
 #include "forms/form.h"
 
 #include <array>
@@ -12,11 +13,12 @@ class TForm2 : public Form
     Q_OBJECT
 
 public:
-    static constexpr int SlotCount = 15;
+    // Slot K shows detail line K.
+    static constexpr int SlotCount = DetailLines::Count;
 
     explicit TForm2();
 
-    // Slot 1 to 15, Label1 to Label15.
+    // Slot 1 to SlotCount, Label1 to Label15.
     CaptionLabel *label(int slot) const;
 
 private:

@@ -1,38 +1,181 @@
-"""The fifteen lines the detail window must show, written out from the catalogue's own tables."""
+"""The fifteen lines the detail window must show for the elements the tests click, written out as the
+catalogue holds them (leading blanks and odd spellings included)."""
 
-EMPTY = [
-    "Nome do elemento =", "Símbolo Atômico =", "Número Atômico = ", "Período =", "grupo(Velho/Novo) = ",
-    "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ", "Preço(US$/Kg) =",
-    "Supercondutividade (K)= ", "Susceptibilidade Magnética (10E-06 cgs) =",
-    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", "Ponto de Fusão (°C) = ",
-    "Ponto de Ebulição (°C) = ", "Calor de Fusão (kJ_mol) = ",
-]
-
-HYDROGEN = [
-    "Nome do elemento = Hidrogênio", "Símbolo Atômico = H", "Número Atômico = 1", "Período = 1",
-    "grupo(Velho/Novo) = IA/1", "Massa Atômica = 1,0079", "Densidade g/cm3 = 0,00008375",
-    "Volume Atômico(cm3)s = 12,5", "Preço(US$/Kg) = 7,4", "Supercondutividade (K)= N/A",
-    "Susceptibilidade Magnética (10E-06 cgs) = -3,98",
-    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = 1,00E+12", "Ponto de Fusão (°C) = -259,1",
-    "Ponto de Ebulição (°C) = -252,9", "Calor de Fusão (kJ_mol) = 0,05868",
-]
-
-NAMED = {2: ("He", "Hélio"), 3: ("Li", "Lítio"), 26: ("Fe", "Ferro"), 56: ("Ba", "Bário"),
-         57: ("La", "Latânio")}
+EXPECTED_LINES = {
+    1: [  # hydrogen
+        'Nome do elemento = Hidrogênio',
+        'Símbolo Atômico = H',
+        'Número Atômico = 1',
+        'Período = 1',
+        'grupo(Velho/Novo) = IA/1',
+        'Massa Atômica = 1,0079',
+        'Densidade g/cm3 = 0,00008375',
+        'Volume Atômico(cm3)s = 12,5',
+        'Preço(US$/Kg) = 7,4',
+        'Supercondutividade (K)= N/A',
+        'Susceptibilidade Magnética (10E-06 cgs) = -3,98',
+        'Abundância no Sistema Solar (Relativo ao Hidrogênio) = 1,00E+12',
+        'Ponto de Fusão (°C) = -259,1',
+        'Ponto de Ebulição (°C) = -252,9',
+        'Calor de Fusão (kJ_mol) = 0,05868',
+    ],
+    2: [  # helium: the one small letter
+        'Nome do elemento = Hélio',
+        'Símbolo Atômico = He',
+        'Número Atômico = 2',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        'Supercondutividade (K)= ',
+        'Susceptibilidade Magnética (10E-06 cgs) =',
+        'Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        'Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        'Calor de Fusão (kJ_mol) = ',
+    ],
+    3: [  # lithium: named, no leading blanks
+        'Nome do elemento = Lítio',
+        'Símbolo Atômico = Li',
+        'Número Atômico = 3',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        'Supercondutividade (K)= ',
+        'Susceptibilidade Magnética (10E-06 cgs) =',
+        'Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        'Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        'Calor de Fusão (kJ_mol) = ',
+    ],
+    8: [  # oxygen: the first with leading blanks
+        'Nome do elemento = Oxigênio',
+        'Símbolo Atômico = O',
+        'Número Atômico = 8',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        ' Supercondutividade (K)= ',
+        ' Susceptibilidade Magnética (10E-06 cgs) =',
+        ' Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        ' Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        ' Calor de Fusão (kJ_mol) = ',
+    ],
+    26: [  # iron
+        'Nome do elemento = Ferro',
+        'Símbolo Atômico = Fe',
+        'Número Atômico = 26',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        ' Supercondutividade (K)= ',
+        ' Susceptibilidade Magnética (10E-06 cgs) =',
+        ' Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        ' Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        ' Calor de Fusão (kJ_mol) = ',
+    ],
+    57: [  # lanthanum: the last named kind
+        'Nome do elemento = Latânio',
+        'Símbolo Atômico = La',
+        'Número Atômico = 57',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        ' Supercondutividade (K)= ',
+        ' Susceptibilidade Magnética (10E-06 cgs) =',
+        ' Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        ' Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        ' Calor de Fusão (kJ_mol) = ',
+    ],
+    61: [  # promethium: no name, blanks
+        'Nome do elemento =',
+        'Símbolo Atômico =',
+        'Número Atômico = ',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        ' Supercondutividade (K)= ',
+        ' Susceptibilidade Magnética (10E-06 cgs) =',
+        ' Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        ' Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        ' Calor de Fusão (kJ_mol) = ',
+    ],
+    89: [  # actinium
+        'Nome do elemento =',
+        'Símbolo Atômico =',
+        'Número Atômico = ',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        ' Supercondutividade (K)= ',
+        ' Susceptibilidade Magnética (10E-06 cgs) =',
+        ' Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        ' Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        ' Calor de Fusão (kJ_mol) = ',
+    ],
+    102: [  # nobelium: no blanks
+        'Nome do elemento =',
+        'Símbolo Atômico =',
+        'Número Atômico = ',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        'Supercondutividade (K)= ',
+        'Susceptibilidade Magnética (10E-06 cgs) =',
+        'Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        'Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        'Calor de Fusão (kJ_mol) = ',
+    ],
+    109: [  # the last
+        'Nome do elemento =',
+        'Símbolo Atômico =',
+        'Número Atômico = ',
+        'Período =',
+        'grupo(Velho/Novo) = ',
+        'Massa Atômica = ',
+        'Densidade g/cm3 = ',
+        'Volume Atômico(cm3)s = ',
+        'Preço(US$/Kg) =',
+        ' Supercondutividade (K)= ',
+        ' Susceptibilidade Magnética (10E-06 cgs) =',
+        ' Abundância no Sistema Solar (Relativo ao Hidrogênio) = ',
+        ' Ponto de Fusão (°C) = ',
+        'Ponto de Ebulição (°C) = ',
+        ' Calor de Fusão (kJ_mol) = ',
+    ],
+}
 
 
 def lines(number):
-    if number == 1:
-        return list(HYDROGEN)
-    result = list(EMPTY)
-    if number == 2:
-        result[7] = "volume Atômico(cm3)s = "
-    if 8 <= number <= 101 or 103 <= number <= 109:
-        for line in (10, 11, 12, 13, 15):
-            result[line - 1] = " " + result[line - 1]
-    if number <= 60:
-        symbol, name = NAMED[number]
-        result[0] = "Nome do elemento = " + name
-        result[1] = "Símbolo Atômico = " + symbol
-        result[2] = "Número Atômico = " + str(number)
-    return result
+    if number not in EXPECTED_LINES:
+        raise LookupError(f"no expected lines written out for element {number}: add them to EXPECTED_LINES")
+    return list(EXPECTED_LINES[number])

@@ -70,10 +70,14 @@ private slots:
 
 private:
     void click(int number) { QTest::mouseClick(Form1->button(number), Qt::LeftButton); }
+    // Every line the catalogue holds for the element, each in its own slot, and no slot more.
     void verifyShows(int number)
     {
-        for (int line = 1; line <= 15; ++line)
-            QCOMPARE(Form2->label(line)->caption(), lineOf(number, line));
+        const DetailLines &lines = ElementTable[number].Lines;
+        QCOMPARE(Form2->findChildren<CaptionLabel *>().size(), std::distance(lines.begin(), lines.end()));
+        int slot = 1;
+        for (std::string_view line : lines)
+            QCOMPARE(Form2->label(slot++)->caption(), toQString(line));
     }
 };
 
