@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtMessageHandler>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,15 +25,41 @@ std::vector<HeldMessage> held;
 QtMessageHandler previousHandler = nullptr;
 ApplicationIdentity heldFor{};
 
+// What Qt's platform plugins say when the display they were given does not answer.
+bool saysNoDisplay(const QString &text)
+{
+    return text.startsWith(QLatin1String("could not connect to display"))   // X11
+        || text.startsWith(QLatin1String("Failed to create wl_display")); // Wayland
+}
+
+void passOnHeld()
+{
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage &message : held) {
+        const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
+                                         message.category.constData());
+        qt_message_output(message.type, context, message.text);
+    }
+    held.clear();
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtFatalMsg) {
-        // Without a display Qt would print a page of advice and abort.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(heldFor)), heldFor.noDisplayMessage);
-        std::fflush(stderr);
-        std::_Exit(1);
+    if (type != QtFatalMsg) {
+        held.push_back({type, context.category, context.file, context.function, context.line, text});
+        return;
     }
-    held.push_back({type, context.category, context.file, context.function, context.line, text});
+    // Qt would print a page of advice and abort. Without a display the user gets one line; any other
+    // failure is Qt's to explain, in its own words.
+    const bool noDisplay = std::any_of(held.begin(), held.end(), [](const HeldMessage &m) { return saysNoDisplay(m.text); });
+    if (noDisplay) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(heldFor)), heldFor.noDisplayMessage);
+    } else {
+        passOnHeld();
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 } // namespace
@@ -54,11 +81,5 @@ void StartupMessages::hold(const ApplicationIdentity &identity)
 
 void StartupMessages::release()
 {
-    qInstallMessageHandler(previousHandler);
-    for (const HeldMessage &message : held) {
-        const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
-                                         message.category.constData());
-        qt_message_output(message.type, context, message.text);
-    }
-    held.clear();
+    passOnHeld();
 }

@@ -3,9 +3,9 @@
 class QString;
 struct ApplicationIdentity;
 
-// Holds back Qt's messages while the application object connects to the display. If that fails, the user
-// gets one line saying so and exit status 1 instead of the toolkit's abort; otherwise the messages are
-// passed on unchanged.
+// Holds back Qt's messages while the application object connects to the display. If no display answers, the
+// user gets one line saying so; if the platform fails otherwise, Qt's own messages in full. Either way exit
+// status 1 instead of the toolkit's abort. Once connected, the messages are passed on unchanged.
 namespace StartupMessages {
 
 void hold(const ApplicationIdentity &identity);
