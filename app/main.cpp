@@ -10,6 +10,7 @@ const ApplicationIdentity TabelaPeriodica = {
     .noDisplayMessage = "não foi possível abrir a tela: nenhum servidor X nem compositor Wayland respondeu "
                         "(DISPLAY ou WAYLAND_DISPLAY)",
     .unknownErrorMessage = "Erro desconhecido.",
+    .language = "pt_BR",
 };
 
 } // namespace

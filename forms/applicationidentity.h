@@ -7,4 +7,5 @@ struct ApplicationIdentity
     const char *iconResource;        // the window icon, a Qt resource path
     const char *noDisplayMessage;    // printed after "<title>: " when no display can be opened
     const char *unknownErrorMessage; // the error box's text for an exception that carries no message
+    const char *language;            // of the interface, for Qt's own strings: "pt_BR"
 };

@@ -6,6 +6,7 @@
 #include "forms/platformchoice.h"
 #include "forms/startupmessages.h"
 #include "forms/terminationsignals.h"
+#include "forms/toolkittranslation.h"
 
 #include <QFile>
 #include <QIcon>
@@ -54,6 +55,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     DesktopWindow::requestFrameExtents(); // answered while the forms are built
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
+    installToolkitTranslation(identity_.language);
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
 }
 

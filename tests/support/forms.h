@@ -11,6 +11,7 @@ inline const ApplicationIdentity TestIdentity = {
     .iconResource = ":/MAINICON.ico",
     .noDisplayMessage = "no display",
     .unknownErrorMessage = "unknown error",
+    .language = "pt_BR",
 };
 
 // A form with nothing of its own.
