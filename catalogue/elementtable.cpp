@@ -70,7 +70,7 @@ constexpr int LineCount = ElementCatalogue::Count * DetailLines::Count;
 
 constexpr std::size_t lineIndex(int number, int line)
 {
-    return static_cast<std::size_t>((number - 1) * DetailLines::Count + (line - 1));
+    return static_cast<std::size_t>(number - 1) * DetailLines::Count + static_cast<std::size_t>(line - 1);
 }
 
 constexpr std::size_t ComposedSize = [] {
