@@ -41,13 +41,13 @@ void FormMenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *a
 void FormMenuBar::giveBackKeyboard()
 {
     const QScopedValueRollback guard(givingBack_, true);
-    // Escape is the only way out of Qt's keyboard mode: it drops the selection and returns the focus to the
-    // control Qt saw last...
+    // QMenuBar has no call that ends its keyboard mode; Escape does, dropping the selection and giving the
+    // focus back to the control Qt noted on the way in...
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QMenuBar::keyPressEvent(&escape);
     if (!hasFocus())
         return;
-    // ...which Qt forgets when the window is left.
+    // ...a note Qt drops when the window is left.
     if (keyboardCameFrom_)
         keyboardCameFrom_->setFocus(Qt::MenuBarFocusReason);
     else

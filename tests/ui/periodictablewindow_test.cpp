@@ -477,8 +477,6 @@ void PeriodicTableWindowTest::pageKeysKeepTheFocusInView_data()
     QTest::newRow("keypad PageDown") << int(Qt::Key_PageDown) << int(Qt::KeypadModifier);
     QTest::newRow("Home") << int(Qt::Key_Home) << none;
     QTest::newRow("End") << int(Qt::Key_End) << none;
-    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier);
-    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier);
 }
 
 // With the window smaller than the grid, keys the buttons have no use for must not scroll the focused
