@@ -27,6 +27,12 @@ void FormButton::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Up:
         focusNextPrevChild(false);
         break;
+    // Keys a form button has no use for; passed on, the page keys would scroll the client area away from it.
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        break;
     default:
         QPushButton::keyPressEvent(event);
     }

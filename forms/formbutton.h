@@ -3,7 +3,8 @@
 #include <QPushButton>
 
 // A push button that behaves as on a form: Return, Enter and Space click it, the arrow keys move the
-// focus along the tab order, and while it has the focus it is drawn as the default button.
+// focus along the tab order, the page keys, Home and End do nothing, and while it has the focus it is drawn
+// as the default button.
 class FormButton : public QPushButton
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "catalogue/elementtable.h"
 #include "forms/formbutton.h"
 #include "forms/formfont.h"
+#include "forms/formmenubar.h"
 
 #include <QMenuBar>
 
@@ -78,7 +79,7 @@ TForm1::TForm1() : Form(Form1Settings)
 
 void TForm1::buildMenu()
 {
-    MainMenu1 = new QMenuBar(this);
+    MainMenu1 = new FormMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false); // the stored outer size holds the menu bar
     setMenuBar(MainMenu1);

@@ -82,6 +82,12 @@ private slots:
     void menuItemsDoNothing_data();
     void menuItemsDoNothing();
     void smallWindowScrolls();
+    void loneAltShowsTheSelectedItem_data();
+    void loneAltShowsTheSelectedItem();
+    void menuBarGivesTheKeyboardBack_data();
+    void menuBarGivesTheKeyboardBack();
+    void pageKeysKeepTheFocusInView_data();
+    void pageKeysKeepTheFocusInView();
 
 private:
     void showAndActivate()
@@ -89,6 +95,20 @@ private:
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
+
+    // Which of the menu bar's items look different in now than in before.
+    QList<int> itemsDrawnDifferently(const QImage &before, const QImage &now) const
+    {
+        QList<int> changed;
+        const QList<QAction *> items = Form1->MainMenu1->actions();
+        for (int i = 0; i < items.size(); ++i) {
+            const QRect r = Form1->MainMenu1->actionGeometry(items[i]);
+            if (before.copy(r) != now.copy(r))
+                changed << i;
+        }
+        return changed;
+    }
+    QImage menuBarImage() const { return Form1->MainMenu1->grab().toImage(); }
 };
 
 void PeriodicTableWindowTest::irregularCells_data()
@@ -345,6 +365,146 @@ void PeriodicTableWindowTest::smallWindowScrolls()
     QCOMPARE(QApplication::focusWidget(), Form1->button(109));
     QVERIFY(area->viewport()->rect().contains(
         Form1->button(109)->geometry().translated(Form1->client()->pos())));
+}
+
+void PeriodicTableWindowTest::loneAltShowsTheSelectedItem_data()
+{
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<int>("selected");
+    QTestEventList none;
+    QTest::newRow("first item") << none << 0;
+    QTestEventList right;
+    right.addKeyClick(Qt::Key_Right);
+    QTest::newRow("Right") << right << 1;
+    QTestEventList leftWraps;
+    leftWraps.addKeyClick(Qt::Key_Left);
+    QTest::newRow("Left wraps") << leftWraps << 4;
+    QTestEventList rightWraps;
+    for (int i = 0; i < 6; ++i)
+        rightWraps.addKeyClick(Qt::Key_Right);
+    QTest::newRow("Right wraps") << rightWraps << 1;
+}
+
+// Alt pressed and released alone gives the keyboard to the menu bar: the selected item must be drawn as
+// selected, and Escape gives the keyboard back to the button that had it.
+void PeriodicTableWindowTest::loneAltShowsTheSelectedItem()
+{
+    QFETCH(QTestEventList, keys);
+    QFETCH(int, selected);
+    showAndActivate();
+    FormButton *button = Form1->button(26);
+    button->setFocus(Qt::OtherFocusReason);
+    const QImage unselected = menuBarImage();
+
+    QTest::keyClick(button, Qt::Key_Alt);
+    QCOMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+    keys.simulate(Form1->MainMenu1);
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->MainMenu1->actions().at(selected));
+    QCOMPARE(itemsDrawnDifferently(unselected, menuBarImage()), QList<int>{selected});
+
+    QTest::keyClick(Form1->MainMenu1, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QVERIFY(button->isDefault());
+    QVERIFY(!Form1->MainMenu1->activeAction());
+    QCOMPARE(itemsDrawnDifferently(unselected, menuBarImage()), QList<int>{});
+    QVERIFY(!Form2->isVisible());
+}
+
+void PeriodicTableWindowTest::menuBarGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter on an item") << "enter";
+    QTest::newRow("Alt+C") << "access key";
+    QTest::newRow("click on an item") << "click";
+    QTest::newRow("mouse over the bar and away") << "hover";
+    QTest::newRow("window left and come back to") << "reactivate";
+}
+
+// However the menu bar's keyboard mode ends, the keyboard goes back to the button that had it: the menu bar
+// never keeps it with nothing drawn as selected.
+void PeriodicTableWindowTest::menuBarGivesTheKeyboardBack()
+{
+    QFETCH(QString, how);
+    showAndActivate();
+    QMenuBar *bar = Form1->MainMenu1;
+    FormButton *button = Form1->button(26);
+    button->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(button, Qt::Key_Alt);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QSignalSpy triggered(Form1->cidos1, &QAction::triggered);
+    const QPoint onCidos = bar->actionGeometry(Form1->cidos1).center();
+
+    if (how == "enter") {
+        QTest::keyClick(bar, Qt::Key_Right);
+        QTest::keyClick(bar, Qt::Key_Right);
+        QTest::keyClick(bar, Qt::Key_Return);
+        QCOMPARE(triggered.size(), 1);
+    } else if (how == "access key") {
+        QTest::keyClick(bar, Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(triggered.size(), 1);
+    } else if (how == "click") {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, onCidos);
+        QCOMPARE(triggered.size(), 1);
+    } else if (how == "hover") {
+        QMouseEvent move(QEvent::MouseMove, onCidos, bar->mapToGlobal(onCidos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QCOMPARE(bar->activeAction(), Form1->cidos1);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(bar, &leave);
+    } else if (how == "reactivate") {
+        Form2->show();
+        Form2->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QVERIFY(button->isDefault());
+    // The next lone Alt opens the keyboard mode again, on the first item.
+    QTest::keyClick(button, Qt::Key_Alt);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QCOMPARE(bar->activeAction(), Form1->Arquivo1);
+}
+
+void PeriodicTableWindowTest::pageKeysKeepTheFocusInView_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const int none = Qt::NoModifier;
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << none;
+    QTest::newRow("PageDown") << int(Qt::Key_PageDown) << none;
+    QTest::newRow("keypad PageDown") << int(Qt::Key_PageDown) << int(Qt::KeypadModifier);
+    QTest::newRow("Home") << int(Qt::Key_Home) << none;
+    QTest::newRow("End") << int(Qt::Key_End) << none;
+}
+
+// With the window smaller than the grid, keys the buttons have no use for must not scroll the focused
+// button out of view.
+void PeriodicTableWindowTest::pageKeysKeepTheFocusInView()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    showAndActivate();
+    auto *area = Form1->findChild<QScrollArea *>();
+    Form1->resize(200, 150);
+    QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+    // Tabbing in scrolls Rb, in the middle of the grid, into view with room above and below.
+    Form1->button(36)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Form1->button(36), Qt::Key_Tab);
+    FormButton *focused = Form1->button(37);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    const auto inView = [&] {
+        return area->viewport()->rect().contains(focused->geometry().translated(Form1->client()->pos()));
+    };
+    QVERIFY(inView());
+    QVERIFY(area->verticalScrollBar()->value() > area->verticalScrollBar()->minimum());
+    QVERIFY(area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum());
+
+    QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(inView());
+    QVERIFY(!Form2->isVisible());
 }
 
 QTEST_MAIN(PeriodicTableWindowTest)

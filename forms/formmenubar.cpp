@@ -1,0 +1,55 @@
+#include "forms/formmenubar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QStyleOptionMenuItem>
+
+FormMenuBar::FormMenuBar(QWidget *parent) : QMenuBar(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now == this && old && old->window() == window())
+            keyboardCameFrom_ = old;
+    });
+    // Selecting an item ends the keyboard mode however it was selected: Enter, its access key or the mouse.
+    connect(this, &QMenuBar::triggered, this, [this] {
+        if (hasFocus())
+            giveBackKeyboard();
+    });
+}
+
+bool FormMenuBar::event(QEvent *event)
+{
+    const bool result = QMenuBar::event(event);
+    // Qt drops the selection but keeps the keyboard when the mouse leaves the bar, when an access key's item
+    // is released, and when the window is left and activated again. While the focus is moving, it is on its way.
+    const bool focusMoving = event->type() == QEvent::FocusAboutToChange || event->type() == QEvent::FocusOut;
+    if (!focusMoving && !givingBack_ && hasFocus() && !activeAction())
+        giveBackKeyboard();
+    return result;
+}
+
+void FormMenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenuBar::initStyleOption(option, action);
+    // Fusion highlights a menu-bar item only while it is both selected and sunken, which Qt sets only while the
+    // item's menu is open. These items open none, so the keyboard's selection is drawn as an open one.
+    if (hasFocus() && (option->state & QStyle::State_Selected))
+        option->state |= QStyle::State_Sunken;
+}
+
+void FormMenuBar::giveBackKeyboard()
+{
+    const QScopedValueRollback guard(givingBack_, true);
+    // QMenuBar has no call that ends its keyboard mode; Escape does, dropping the selection and giving the
+    // focus back to the control Qt noted on the way in...
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QMenuBar::keyPressEvent(&escape);
+    if (!hasFocus())
+        return;
+    // ...a note Qt drops when the window is left.
+    if (keyboardCameFrom_)
+        keyboardCameFrom_->setFocus(Qt::MenuBarFocusReason);
+    else
+        clearFocus();
+}
