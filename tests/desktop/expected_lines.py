@@ -1,6 +1,6 @@
 """The fifteen lines the detail window must show for the elements the tests click, written out in
 expected_lines.json as the catalogue holds them (leading blanks and odd spellings included): hydrogen,
-helium (the one small letter), lithium, oxygen (the first with leading blanks), iron, lanthanum (the last
+helium (the one small letter), lithium, oxygen (the first with leading blanks), iron, barium, lanthanum (the last
 named kind), promethium (no name), actinium, nobelium (no blanks) and element 109."""
 import json
 import os
