@@ -1,11 +1,15 @@
 // The installed hicolor icons: every size there, each with transparency, the small ones drawn for their
 // size and the large ones renderings of the scalable drawing, none a rescaled copy of another bitmap.
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
