@@ -5,11 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${BUILD_DIR:-$root/build}
 
-BUILD_DIR=$build "$root/scripts/setup.sh"
+BUILD_DIR=$build "$root/scripts/setup.sh" tests
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 
 if [[ ${SANITIZED:-1} != 0 ]]; then
-    BUILD_DIR=$build-sanitize CMAKE_EXTRA_ARGS="${CMAKE_EXTRA_ARGS:-} -DSANITIZE=ON" "$root/scripts/setup.sh"
+    BUILD_DIR=$build-sanitize CMAKE_EXTRA_ARGS="${CMAKE_EXTRA_ARGS:-} -DSANITIZE=ON" "$root/scripts/setup.sh" tests
     # The static checks and the package do not change with the sanitizers.
     (cd "$build-sanitize" && ctest --output-on-failure --parallel "$(nproc)" --label-exclude once "$@")
 fi

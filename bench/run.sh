@@ -6,7 +6,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 build=$root/build-bench
 
-"$root/scripts/install-packages.sh" "$root/scripts/debian-packages.txt" "$here/debian-packages.txt"
+"$root/scripts/install-packages.sh" "$root/scripts/debian-packages-build.txt" "$root/scripts/debian-packages.txt" \
+    "$here/debian-packages.txt"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target bench
 exec /usr/bin/python3 -W ignore "$here/bench.py" "$build" "${1:-15}"

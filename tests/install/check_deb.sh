@@ -19,4 +19,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6; do
     grep -q "$library" <<<"$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
 done
-echo "$(basename "$deb"): contents complete; Depends: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == *qt6-translations-l10n* ]] || { echo "Recommends lacks qt6-translations-l10n: $recommends"; exit 1; }
+# The changelog's latest entry is this version.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tabela-periodica/changelog.gz | gzip -dc |
+    head -n 1 | grep -q "^tabela-periodica ($version) " || { echo "changelog.gz does not start with $version"; exit 1; }
+echo "$(basename "$deb"): contents complete; Depends: $depends; Recommends: $recommends"
