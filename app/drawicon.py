@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a small periodic table: MAINICON.ico (32x32 at 4 bits per pixel with a
-1-bit mask), the desktop's PNG sizes scaled from the same picture, and a scalable SVG.
+"""Draws the window icon, a small periodic table: MAINICON.ico (32x32 at 4 bits per pixel with a
+1-bit mask). The desktop's icons are drawn by icons/drawicons.py.
 
 Run it again after changing the picture (python3 drawicon.py OUTDIR); its output is committed so the
 build needs no Python.
@@ -8,7 +8,6 @@ build needs no Python.
 import os
 import struct
 import sys
-import zlib
 
 # The standard 16-colour palette, as (red, green, blue).
 PALETTE = [
@@ -65,48 +64,8 @@ def ico(image):
     return directory + data
 
 
-def png(image, size):
-    """The 32 px picture scaled to size by nearest neighbour, so it stays crisp pixel art."""
-    rows = []
-    for y in range(size):
-        row = bytearray([0])  # no filter
-        for x in range(size):
-            p = image[y * SIZE // size][x * SIZE // size]
-            row += bytes((0, 0, 0, 0)) if p is None else bytes(PALETTE[p] + (255,))
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-            + chunk(b"IEND", b""))
-
-
-def svg():
-    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">']
-    for row, line in enumerate(CELLS):
-        for column, kind in enumerate(line):
-            if kind != ".":
-                r, g, b = PALETTE[COLOURS[kind]]
-                x, y = column * PITCH, TOP + row * PITCH
-                parts.append(f'<rect x="{x}" y="{y}" width="{CELL}" height="{CELL}" fill="#000000"/>')
-                parts.append(f'<rect x="{x}" y="{y}" width="{CELL - 1}" height="{CELL - 1}" '
-                             f'fill="#{r:02x}{g:02x}{b:02x}"/>')
-    parts.append("</svg>")
-    return "\n".join(parts) + "\n"
-
-
-PNG_SIZES = (16, 32, 48, 64, 128, 256)
-
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     picture = pixels()
     with open(os.path.join(out, "MAINICON.ico"), "wb") as f:
         f.write(ico(picture))
-    os.makedirs(os.path.join(out, "icons"), exist_ok=True)
-    for size in PNG_SIZES:
-        with open(os.path.join(out, "icons", f"{size}.png"), "wb") as f:
-            f.write(png(picture, size))
-    with open(os.path.join(out, "icons", "scalable.svg"), "w") as f:
-        f.write(svg())
