@@ -86,7 +86,7 @@ std::optional<UnixAddress> unixAddressOf(std::string_view entry)
 
 int millisecondsLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
 
@@ -139,12 +139,14 @@ BusAnswer askMechanisms(int fd, Clock::time_point deadline)
 BusAnswer probeBus(std::string_view addresses, std::chrono::milliseconds bound)
 {
     const Clock::time_point deadline = Clock::now() + bound;
+    bool tried = false;
     while (!addresses.empty()) {
         const std::size_t semicolon = addresses.find(';');
         const std::string_view entry = addresses.substr(0, semicolon);
         addresses = semicolon == std::string_view::npos ? std::string_view() : addresses.substr(semicolon + 1);
         if (entry.empty())
             continue;
+        tried = true;
         const std::optional<UnixAddress> address = unixAddressOf(entry);
         if (!address)
             return BusAnswer::NotProbed; // libdbus would try this one here: we cannot tell what it finds
@@ -159,7 +161,7 @@ BusAnswer probeBus(std::string_view addresses, std::chrono::milliseconds bound)
         if (connection != Connection::Refused)
             return answer;
     }
-    return BusAnswer::Unreachable;
+    return tried ? BusAnswer::Unreachable : BusAnswer::NotProbed;
 }
 
 void skipSilentSessionBus()
