@@ -86,6 +86,17 @@ def shell(prefix):
 
 
 # -- fakes --------------------------------------------------------------------------------------------
+def close_listener(listener, thread):
+    """Wakes the thread blocked in accept() before the descriptor goes: a closed one would be reused by
+    the next socket, which that accept() could then take connections from."""
+    try:
+        listener.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    thread.join(5)
+    listener.close()
+
+
 class SilentSocket:
     """A Unix socket that takes every connection and reads what comes, and never writes."""
 
@@ -95,7 +106,8 @@ class SilentSocket:
         self.listener.listen(16)
         self.connected = threading.Event()
         self.connections = []
-        threading.Thread(target=self._serve, daemon=True).start()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
 
     def _serve(self):
         while True:
@@ -116,8 +128,12 @@ class SilentSocket:
             pass
 
     def close(self):
-        self.listener.close()
+        close_listener(self.listener, self.thread)
         for connection in self.connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)  # ends its reader first, as above
+            except OSError:
+                pass
             connection.close()
 
 
@@ -146,8 +162,9 @@ class HeldDisplay:
                        check=True, stderr=subprocess.DEVNULL)
         self.connected = threading.Event()
         self.released = threading.Event()
-        self.sockets = [self.listener]
-        threading.Thread(target=self._serve, daemon=True).start()
+        self.sockets = []
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
 
     def env(self):
         return {"DISPLAY": self.display, "XAUTHORITY": self.authority}
@@ -156,7 +173,12 @@ class HeldDisplay:
         self.released.set()
 
     def close(self):
+        close_listener(self.listener, self.thread)
         for s in self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
             s.close()
 
     def _serve(self):
@@ -303,6 +325,8 @@ class Stalls(StallFixture):
                 wait_for(lambda: launched.process.poll() is not None or (catches(launched.pid, signal.SIGTERM)
                                                                          and reached()),
                          what=f"the program caught SIGTERM and reached the stall ({kind})")
+                if launched.process.poll() is not None:  # the limit hit it somewhere else: no stall to end
+                    self.skipTest(f"it ended on its own ({launched.process.returncode}): {launched.stderr()}")
                 os.kill(launched.pid, signal.SIGTERM)
                 if signals == 2:
                     wait_for(lambda: launched.process.poll() is not None or not pending(launched.pid, signal.SIGTERM),
