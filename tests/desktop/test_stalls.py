@@ -11,7 +11,7 @@ import threading
 import time
 
 from expected_lines import lines
-from programtest import tearDownModule, PROGRAM, ProgramTest, signal, unittest, wait_for
+from programtest import tearDownModule, PROGRAM, ProgramTest, signal, unittest, wait_for  # noqa: F401
 
 UNHANDLED_BOUND = 2.0  # a caught termination signal the event loop has not taken by then ends the process
 SLACK = 2.0
@@ -254,10 +254,11 @@ class StallFixture(ProgramTest):
 
     def setUp(self):
         super().setUp()
+        self.launched = []
         self.closers = []
 
     def tearDown(self):
-        for launched in getattr(self, "launched", []):
+        for launched in self.launched:
             if launched.process.poll() is None:
                 launched.process.kill()
                 launched.process.wait(5)
@@ -267,7 +268,7 @@ class StallFixture(ProgramTest):
 
     def launch(self, command, changes=None, stderr_fd=None):
         launched = Launched(self.desktop, command, changes, stderr_fd)
-        self.launched = getattr(self, "launched", []) + [launched]
+        self.launched.append(launched)
         return launched
 
     def form1_viewable(self, launched):
