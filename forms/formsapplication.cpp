@@ -4,6 +4,7 @@
 #include "forms/form.h"
 #include "forms/iconresource.h"
 #include "forms/platformchoice.h"
+#include "forms/sessionbusprobe.h"
 #include "forms/startupmessages.h"
 #include "forms/terminationsignals.h"
 #include "forms/toolkittranslation.h"
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QEvent>
 
+#include <csignal>
 #include <exception>
 #include <string>
 
@@ -43,7 +45,10 @@ QIcon windowIconFrom(const char *resource)
 
 void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
 {
+    TerminationSignals::catchEarly();
+    std::signal(SIGPIPE, SIG_IGN); // stderr into a closed pipe: the write fails, the program goes on
     preferPlatformForPositions();
+    skipSilentSessionBus();
     StartupMessages::hold(identity);
 }
 

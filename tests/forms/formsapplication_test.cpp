@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -115,21 +116,29 @@ void FormsApplicationTest::sessionQuitEndsRun()
     QVERIFY(alive.isNull());
 }
 
+// Each row is a new signal for the same process: the one before it was taken by the loop, so none counts
+// as a second one.
 void FormsApplicationTest::terminationSignalsEndRun_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGHUP") << SIGHUP;
-    QTest::newRow("SIGINT") << SIGINT;
+    QTest::addColumn<bool>("beforeRun");
+    for (const auto &[name, number] : {std::pair("SIGTERM", SIGTERM), {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}}) {
+        QTest::addRow("%s in the loop", name) << number << false;
+        QTest::addRow("%s before the loop", name) << number << true; // it waits for the loop
+    }
 }
 
 void FormsApplicationTest::terminationSignalsEndRun()
 {
     QFETCH(int, signal);
+    QFETCH(bool, beforeRun);
     PlainForm *main = nullptr;
     app()->CreateForm(main);
     QPointer<PlainForm> alive(main);
-    QTimer::singleShot(0, main, [signal] { std::raise(signal); });
+    if (beforeRun)
+        std::raise(signal);
+    else
+        QTimer::singleShot(0, main, [signal] { std::raise(signal); });
     QCOMPARE(app()->Run(), 0);
     QVERIFY(alive.isNull());
 }
