@@ -20,10 +20,16 @@ class Memcheck(ProgramTest):
         form1 = wait_for(lambda: next((w for w in d.client_windows() if d.title(w) == "Form1"), None),
                          timeout=120, what="Form1 under valgrind")
         wait_for(lambda: d.active_window() == form1, timeout=60, what="Form1 active")
+        def form1_activated():
+            # Under valgrind the detail window's own activation can come after ours: ask again until it holds.
+            if d.active_window() == form1:
+                return True
+            d.run_text(["wmctrl", "-i", "-a", hex(form1)])
+            return False
+
         for element in range(1, 110):
             if element > 1:
-                d.run_text(["wmctrl", "-i", "-a", hex(form1)])
-                wait_for(lambda: d.active_window() == form1, timeout=60, what="Form1 active")
+                wait_for(form1_activated, timeout=60, interval=0.5, what="Form1 active")
                 self.key("Right")
             self.key("space")
             if element == 1:

@@ -16,7 +16,7 @@ for file in "${installed_files[@]}"; do
     grep -q " \./usr/$file\$" <<<"$contents" || { echo "not in $deb: /usr/$file"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libc6 qt6-wayland; do
     grep -q "$library" <<<"$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
