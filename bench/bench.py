@@ -142,21 +142,60 @@ def move_form2_away(desktop, pid):
         wait_for(lambda: desktop.client_geometry(form2)[0] == 760, what="Form2 moved")
 
 
-def click_run(desktop, env, program, first, later, timeout_ms=5000):
-    """Clicks first, moves the detail window off the table window (it opens over it), then clicks later.
-    Returns the latencies and the memory after the last click."""
+def launch(desktop, env, program):
     process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
     desktop.processes.append(process)
-    try:
-        wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
-        first_latency, _ = paint_latencies(desktop, process.pid, [first], timeout_ms)
-        move_form2_away(desktop, process.pid)
-        later_latencies, memory = paint_latencies(desktop, process.pid, later, timeout_ms)
-        return first_latency + later_latencies, memory
-    finally:
-        process.terminate()
-        process.wait(10)
+    wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
+    return process
+
+
+def end(process):
+    process.terminate()
+    process.wait(10)
+
+
+def click_through(desktop, pid, first, later, timeout_ms=5000):
+    """Clicks first, moves the detail window off the table window (it opens over it), then clicks later."""
+    first_latency, _ = paint_latencies(desktop, pid, [first], timeout_ms)
+    move_form2_away(desktop, pid)
+    later_latencies, _ = paint_latencies(desktop, pid, later, timeout_ms)
+    return first_latency + later_latencies
+
+
+def memory_of(pid):
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        kib = {fields[0]: int(fields[1]) for fields in (line.split() for line in f) if fields[0].endswith(":")}
+    return {"rss": kib["Rss:"] / 1024, "pss": kib["Pss:"] / 1024,
+            "uss": (kib["Private_Clean:"] + kib["Private_Dirty:"]) / 1024, "dirty": kib["Private_Dirty:"] / 1024}
+
+
+def memory_side_by_side(desktop, env, centres, runs):
+    """USS counts a library page only while no other process maps it, so program and floor are measured
+    at the same moment, running side by side: at idle, and again after 109 clicks on each."""
+    idle, clicked = {"program": [], "floor": []}, {"program": [], "floor": []}
+    for i in range(runs):
+        order = ["program", "floor"] if i % 2 == 0 else ["floor", "program"]
+        processes = {}
+        try:
+            for name in order:
+                processes[name] = launch(desktop, env, programs[name])
+                time.sleep(0.5)  # past its last paint: idle
+            for name in order:
+                idle[name].append(memory_of(processes[name].pid))
+            for name in reversed(order):  # the one on top first; then the other is raised
+                form1 = desktop.window_of(processes[name].pid, "Form1")
+                desktop.run_text(["wmctrl", "-i", "-a", hex(form1)])
+                wait_for(lambda: desktop.active_window() == form1, what=f"{name} raised")
+                # Elements 61 to 109 mostly show the same lines, so most of these clicks paint nothing.
+                click_through(desktop, processes[name].pid, centres[name][0], centres[name], 150)
+            for name in order:
+                clicked[name].append(memory_of(processes[name].pid))
+        finally:
+            for process in processes.values():
+                end(process)
+    median = lambda samples: {k: statistics.median(m[k] for m in samples) for k in samples[0]}  # noqa: E731
+    return {n: median(v) for n, v in idle.items()}, {n: median(v) for n, v in clicked.items()}
 
 
 def shifted(points, origin, to):
@@ -170,19 +209,12 @@ def no_manager_clicks(program, centres, origin, runs):
     with Desktop(window_manager=False) as desktop:
         env = user_env(desktop)
         for _ in range(runs):
-            process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       start_new_session=True)
-            desktop.processes.append(process)
+            process = launch(desktop, env, program)
             try:
-                form1 = wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
-                here = shifted(centres, origin, desktop.client_geometry(form1)[:2])
-                paint_latencies(desktop, process.pid, [here[0]], 5000)
-                move_form2_away(desktop, process.pid)
-                clicks, _ = paint_latencies(desktop, process.pid, [here[60], here[0]] * 10, 5000)
-                latencies.extend(clicks)
+                here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
+                latencies.extend(click_through(desktop, process.pid, here[0], [here[60], here[0]] * 10)[1:])
             finally:
-                process.terminate()
-                process.wait(10)
+                end(process)
     return latencies
 
 
@@ -235,7 +267,7 @@ def main():
             summary.append(f"2. First paint, one alternating run: program/floor **{floor_ratio:.3f}** (target <= 1.0), "
                            f"program/gperiodic **{gperiodic_ratio:.3f}** (target <= 0.9)")
             report.append(f"\nStart-up under Xvfb with openbox, {rounds} rounds after 3 warm-up runs each, "
-                          "alternating (ms from exec; memory at the last paint, MiB):\n")
+                          "alternating (ms from exec; memory at the last paint, each alone, MiB):\n")
             report.append("| | first paint median | min | max | last paint median | RSS | PSS | USS |")
             report.append("|---|---|---|---|---|---|---|---|")
             for name in names:
@@ -253,22 +285,23 @@ def main():
             floor_centres, _ = button_centres(desktop, programs["floor"])
             first_clicks, later_clicks = [], []
             for _ in range(max(5, rounds // 2)):
-                latencies, _ = click_run(desktop, env, programs["program"], centres[0], [centres[60], centres[0]] * 5)
+                process = launch(desktop, env, programs["program"])
+                try:
+                    latencies = click_through(desktop, process.pid, centres[0], [centres[60], centres[0]] * 5)
+                finally:
+                    end(process)
                 first_clicks.append(latencies[0])
                 later_clicks.extend(latencies[1:])
-            after = {"program": [], "floor": []}
-            for _ in range(max(1, rounds // 5)):
-                # Elements 61 to 109 mostly show the same lines, so most of these clicks paint nothing.
-                after["program"].append(click_run(desktop, env, programs["program"], centres[0], centres, 150)[1])
-                after["floor"].append(click_run(desktop, env, programs["floor"], floor_centres[0], floor_centres, 150)[1])
-            idle_uss = {n: statistics.median([r["uss"] for r in results[n]]) for n in ("program", "floor")}
-            after_med = {n: {k: statistics.median([m[k] for m in after[n]]) for k in ("rss", "pss", "uss")}
-                         for n in after}
-            summary.append(f"3. Private memory (USS): program/floor at idle **{idle_uss['program'] / idle_uss['floor']:.3f}**, "
-                           f"after 109 clicks **{after_med['program']['uss'] / after_med['floor']['uss']:.3f}** "
-                           "(target <= 1)")
-            report.append(f"\nMemory after 109 clicks (median of {len(after['program'])}, MiB): " + "; ".join(
-                f"{n} RSS {m['rss']:.1f}, PSS {m['pss']:.1f}, USS {m['uss']:.1f}" for n, m in after_med.items()))
+            runs = max(3, rounds // 5)
+            idle, clicked = memory_side_by_side(desktop, env, {"program": centres, "floor": floor_centres}, runs)
+            summary.append(f"3. Private memory (USS), program/floor: at idle **{idle['program']['uss'] / idle['floor']['uss']:.3f}**, "
+                           f"after 109 clicks **{clicked['program']['uss'] / clicked['floor']['uss']:.3f}** (target <= 1)")
+            report.append(f"\nMemory, program and floor side by side (median of {runs}, MiB):\n")
+            report.append("| | RSS | PSS | USS | of which Private_Dirty |")
+            report.append("|---|---|---|---|---|")
+            for when, memory in (("idle", idle), ("after 109 clicks", clicked)):
+                for n, m in memory.items():
+                    report.append(f"| {n}, {when} | {m['rss']:.1f} | {m['pss']:.1f} | {m['uss']:.1f} | {m['dirty']:.1f} |")
             report.append("\nClicks with openbox (XTest click to the detail window's first paint, ms):\n")
             report.append(f"- first click: median {statistics.median(first_clicks):.2f} "
                           f"(min {min(first_clicks):.2f}, max {max(first_clicks):.2f}, {len(first_clicks)} runs)")

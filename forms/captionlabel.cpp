@@ -2,6 +2,37 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
+
+namespace {
+
+struct Measured
+{
+    QFont font;
+    int dpi;
+    QString text;
+
+    bool operator==(const Measured &) const = default;
+};
+
+size_t qHash(const Measured &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.dpi, key.text);
+}
+
+// Measuring a line shapes it, which costs more than the rest of a selection. The widths are shared by
+// every label: the placeholders repeat, and a slot sees few texts.
+int widthOf(const QString &text, const QFontMetrics &metrics, const QFont &font, int dpi)
+{
+    static QHash<Measured, int> widths;
+    Measured key{font, dpi, text};
+    auto width = widths.constFind(key);
+    if (width == widths.cend())
+        width = widths.insert(std::move(key), metrics.horizontalAdvance(text));
+    return *width;
+}
+
+} // namespace
 
 CaptionLabel::CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent)
     : QLabel(parent)
@@ -28,17 +59,12 @@ void CaptionLabel::setCaption(const QString &caption)
 void CaptionLabel::fitToCaption()
 {
     const QFontMetrics metrics = fontMetrics();
-    auto width = widths_.constFind(text());
-    if (width == widths_.cend())
-        width = widths_.insert(text(), metrics.horizontalAdvance(text()));
-    resize(*width, metrics.height());
+    resize(widthOf(text(), metrics, font(), logicalDpiY()), metrics.height());
 }
 
 void CaptionLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange) {
-        widths_.clear();
+    if (event->type() == QEvent::FontChange)
         fitToCaption();
-    }
     QLabel::changeEvent(event);
 }

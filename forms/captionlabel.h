@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QLabel>
 
 // A one-line text label that is always exactly as large as its caption.
@@ -20,7 +19,4 @@ protected:
 
 private:
     void fitToCaption();
-
-    // Measuring a line shapes it, which costs more than the rest of a selection; a slot sees few texts.
-    QHash<QString, int> widths_;
 };

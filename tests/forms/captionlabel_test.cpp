@@ -93,6 +93,27 @@ private slots:
                                       QFontMetrics(bigger).height()));
     }
 
+    // Labels share what they have measured: the same text in another font must still be measured anew.
+    void sameTextInAnotherFontFitsThatFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("smaller") << 8;
+        QTest::newRow("larger") << 30;
+    }
+    void sameTextInAnotherFontFitsThatFont()
+    {
+        QFETCH(int, pixelSize);
+        const QString text = QStringLiteral("Massa Atômica = 1,00797");
+        label->setCaption(text);
+        QFont other = label->font();
+        other.setPixelSize(pixelSize);
+        auto *second = new CaptionLabel(QStringLiteral("Label2"), QStringLiteral("Label1"), QPoint(0, 60), window);
+        second->setFont(other);
+        second->setCaption(text);
+        QCOMPARE(second->size(), QSize(QFontMetrics(other).horizontalAdvance(text), QFontMetrics(other).height()));
+        QCOMPARE(label->size(), QSize(label->fontMetrics().horizontalAdvance(text), label->fontMetrics().height()));
+    }
+
     void showsTextPlainOnOneLine()
     {
         label->setCaption(QStringLiteral("<b>a</b> &x"));
