@@ -93,14 +93,21 @@ def inclusive_costs(dump):
     return costs
 
 
-def profile_table(program_dump, floor_dump, rows=16):
-    """The largest inclusive costs where program and floor differ, in millions of instructions."""
+def profile_table(program_dump, floor_dump, rows=14):
+    """The largest differences of inclusive cost between program and floor, in millions of instructions.
+    Both load the font database once (about 40 M), the program while it builds Form2 and the floor while
+    it shows its window; the functions above that load are left out, since they differ only by where it falls."""
     a, b = inclusive_costs(program_dump), inclusive_costs(floor_dump)
+    fonts = min(a.get("QFontDatabasePrivate::load", 0), b.get("QFontDatabasePrivate::load", 0))
     skip = ("PROGRAM TOTALS", "main", "(below main)", "__libc_start_main", "__libc_start_call_main")
-    names = [n for n in set(a) | set(b) if n not in skip and not n.startswith(("./", "_dl_"))]
+    # Our own functions and the floor's own wrappers have no counterpart: Qt's functions show the difference.
+    ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|DesktopWindow|StartupMessages|TerminationSignals|"
+                      r"\(anonymous|readIcon|withAccessKeys|exposeForms|formFont|programFileTitle)")
+    names = [n for n in a if n not in skip and not n.startswith("./") and not ours.match(n)
+             and max(a[n], b.get(n, 0)) < 0.98 * fonts]
     names.sort(key=lambda n: -abs(a.get(n, 0) - b.get(n, 0)))
     table = ["| function (inclusive) | program (M) | floor (M) | difference (M) |", "|---|---|---|---|"]
-    for name in names[:rows]:
+    for name in ["PROGRAM TOTALS", "QFontDatabasePrivate::load", *names[:rows]]:
         table.append(f"| `{name}` | {a.get(name, 0) / 1e6:.2f} | {b.get(name, 0) / 1e6:.2f} | "
                      f"{(a.get(name, 0) - b.get(name, 0)) / 1e6:+.2f} |")
     return table
