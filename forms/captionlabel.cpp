@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QHash>
+#include <QPainter>
 
 namespace {
 
@@ -28,7 +28,7 @@ int widthOf(const QString &text, const QFontMetrics &metrics, const QFont &font,
     Measured key{font, dpi, text};
     auto width = widths.constFind(key);
     if (width == widths.cend())
-        width = widths.insert(std::move(key), metrics.horizontalAdvance(text));
+        width = widths.insert(key, metrics.horizontalAdvance(text));
     return *width;
 }
 
@@ -64,7 +64,29 @@ void CaptionLabel::fitToCaption()
 
 void CaptionLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        drawn_.clear();
         fitToCaption();
+    }
     QLabel::changeEvent(event);
+}
+
+// What QLabel draws for one line of plain text at the top left, from a layout kept per text. A disabled
+// or right-to-left label is left to QLabel.
+void CaptionLabel::paintEvent(QPaintEvent *event)
+{
+    if (!isEnabled() || layoutDirection() != Qt::LeftToRight) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    auto line = drawn_.find(text());
+    if (line == drawn_.end()) {
+        QStaticText laidOut(text());
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        line = drawn_.insert(text(), laidOut);
+    }
+    QPainter painter(this);
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF())); // the window's state's colour
+    painter.drawStaticText(contentsRect().topLeft(), *line);
 }

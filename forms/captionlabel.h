@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
+#include <QStaticText>
 
 // A one-line text label that is always exactly as large as its caption.
 class CaptionLabel : public QLabel
@@ -16,7 +18,11 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitToCaption();
+
+    // Drawing a text lays it out anew each time; a slot sees few texts, so each keeps the ones it has drawn.
+    QHash<QString, QStaticText> drawn_;
 };

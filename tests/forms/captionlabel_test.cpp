@@ -114,6 +114,25 @@ private slots:
         QCOMPARE(label->size(), QSize(label->fontMetrics().horizontalAdvance(text), label->fontMetrics().height()));
     }
 
+    // The label keeps its laid-out lines for painting; what it paints is what a plain QLabel paints.
+    void drawsAsAPlainLabelDoes_data() { fitsItsCaption_data(); }
+    void drawsAsAPlainLabelDoes()
+    {
+        QFETCH(QString, caption);
+        label->setCaption(QStringLiteral("Nome do elemento ="));
+        label->grab(); // a layout of another text kept from before
+        label->setCaption(caption);
+        QLabel plain(caption, window);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        plain.setMargin(0);
+        plain.setIndent(0);
+        plain.setGeometry(label->geometry());
+        const QImage ours = label->grab().toImage(), qts = plain.grab().toImage();
+        QCOMPARE(ours.size(), qts.size());
+        QVERIFY(ours == qts);
+    }
+
     void showsTextPlainOnOneLine()
     {
         label->setCaption(QStringLiteral("<b>a</b> &x"));
