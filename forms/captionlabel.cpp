@@ -81,9 +81,10 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     }
     auto line = drawn_.find(text());
     if (line == drawn_.end()) {
+        if (drawn_.size() >= KeptLayouts)
+            drawn_.clear();
         QStaticText laidOut(text());
         laidOut.setTextFormat(Qt::PlainText);
-        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
         line = drawn_.insert(text(), laidOut);
     }
     QPainter painter(this);

@@ -23,6 +23,8 @@ protected:
 private:
     void fitToCaption();
 
-    // Drawing a text lays it out anew each time; a slot sees few texts, so each keeps the ones it has drawn.
+    // Drawing a text lays it out anew each time, so a label keeps the layouts of the last texts it drew:
+    // going back and forth between two lines shapes neither again. Few, since each holds its glyphs.
+    static constexpr qsizetype KeptLayouts = 2;
     QHash<QString, QStaticText> drawn_;
 };
