@@ -21,11 +21,24 @@ size_t qHash(const Measured &key, size_t seed = 0)
 }
 
 // Measuring a line shapes it, which costs more than the rest of a selection. The widths are shared by
-// every label: the placeholders repeat, and a slot sees few texts.
+// every label: the placeholders repeat, and a slot sees few texts. The last label to go empties them, so
+// no font outlives the application object.
+struct SharedWidths
+{
+    QHash<Measured, int> widths;
+    int labels = 0;
+};
+
+SharedWidths &shared()
+{
+    static SharedWidths widths;
+    return widths;
+}
+
 int widthOf(const QString &text, const QFontMetrics &metrics, const QFont &font, int dpi)
 {
-    static QHash<Measured, int> widths;
-    Measured key{font, dpi, text};
+    QHash<Measured, int> &widths = shared().widths;
+    const Measured key{font, dpi, text};
     auto width = widths.constFind(key);
     if (width == widths.cend())
         width = widths.insert(key, metrics.horizontalAdvance(text));
@@ -37,6 +50,7 @@ int widthOf(const QString &text, const QFontMetrics &metrics, const QFont &font,
 CaptionLabel::CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent)
     : QLabel(parent)
 {
+    ++shared().labels;
     setObjectName(objectName);
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
@@ -46,6 +60,12 @@ CaptionLabel::CaptionLabel(const QString &objectName, const QString &caption, QP
     move(position);
     setText(caption);
     fitToCaption();
+}
+
+CaptionLabel::~CaptionLabel()
+{
+    if (--shared().labels == 0)
+        shared().widths.clear();
 }
 
 void CaptionLabel::setCaption(const QString &caption)

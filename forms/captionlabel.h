@@ -11,6 +11,7 @@ class CaptionLabel : public QLabel
 
 public:
     CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent);
+    ~CaptionLabel() override;
 
     QString caption() const { return text(); }
     // Leaves the label untouched when the text is the same; otherwise stores it and refits at once.
