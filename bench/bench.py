@@ -1,41 +1,123 @@
 #!/usr/bin/python3
-"""Start-up, memory and click latency of the program against two references, under Xvfb with openbox;
-then the in-process benchmark. Prints a Markdown report. Usage: bench.py BUILD_DIR [RUNS]"""
+"""The program against its references: instructions to the first paint (callgrind), first paint in one
+alternating run, private memory, and the program's own part of a click; then the in-process benchmark.
+Prints a Markdown report that starts with the four ratios. Usage: bench.py BUILD_DIR [ROUNDS]"""
 import json
 import os
 import platform
+import re
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
 from desktop import Desktop, wait_for  # noqa: E402
 
 build = os.path.abspath(sys.argv[1])
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 paintwatch = os.path.join(build, "bench", "paintwatch")
 programs = {
     "program": os.path.join(build, "app", "tabela-periodica"),
     "floor": os.path.join(build, "bench", "bench-floor"),
+    "gperiodic": shutil.which("gperiodic") or "/usr/games/gperiodic",
     "bare": os.path.join(build, "bench", "bench-bare"),
 }
+# The window whose first paint counts; gperiodic is timed as a black box, by any window of its own.
+titles = {"program": "Form1", "floor": "Form1", "gperiodic": "*", "bare": "Form1"}
+CLICK_TARGET_MS = 2.0
 
 
-def start_once(desktop, program):
-    out = subprocess.run([paintwatch, "start", "500", "Form1", program], env=desktop.env, capture_output=True,
-                         text=True, timeout=60, check=True).stdout.split()
-    return float(out[0]), float(out[1]), int(out[2])
+def user_env(desktop):
+    """What a user's session gives the programs: the test desktop's switch that forces Qt's accessibility
+    on is not part of it (the accessibility bus still runs and answers whoever asks)."""
+    env = dict(desktop.env)
+    env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    return env
 
 
-def stats(values):
-    return statistics.median(values), min(values), max(values)
+def parse_memory(lines):
+    """The last "memory RSS PSS USS" line of paintwatch, in MiB."""
+    fields = [line.split() for line in lines if line.startswith("memory")][-1]
+    return {"rss": int(fields[1]) / 1024, "pss": int(fields[2]) / 1024, "uss": int(fields[3]) / 1024}
 
 
+def start_once(env, name):
+    out = subprocess.run([paintwatch, "start", "500", titles[name], programs[name]], env=env, capture_output=True,
+                         text=True, timeout=60, check=True).stdout.splitlines()
+    first, last = (float(v) for v in out[0].split())
+    return {"first": first, "last": last, **parse_memory(out)}
+
+
+# -- instructions ----------------------------------------------------------------------------------------
+def callgrind_first_paint(env, program, out_prefix):
+    """Instructions from exec to the first flush of a window to the X server (the first paint), and the
+    profile file of that part."""
+    process = subprocess.Popen(
+        ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_prefix}.%p",
+         "--dump-before=QBackingStore::flush*", program],
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        dump = f"{out_prefix}.{process.pid}.1"
+
+        def complete():
+            if not os.path.exists(dump):
+                return False
+            with open(dump, errors="replace") as f:
+                return any(line.startswith("totals:") for line in f)
+
+        wait_for(complete, timeout=180, interval=0.2, what="the first paint under callgrind")
+    finally:
+        process.terminate()
+        try:
+            process.wait(60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(10)
+    with open(dump, errors="replace") as f:
+        total = next(int(line.split()[1]) for line in f if line.startswith("totals:"))
+    return total, dump
+
+
+def inclusive_costs(dump):
+    out = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", dump], capture_output=True,
+                         text=True, check=True).stdout
+    costs = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*([\d,]+) \([^)]*\)\s+(?:\?\?\?:)?(\S.*?)(?: \[[^\]]*\])?\s*$", line)
+        if m and not m.group(2).startswith("0x") and "'" not in m.group(2):
+            name = re.sub(r"\(.*", "", m.group(2))
+            costs[name] = max(costs.get(name, 0), int(m.group(1).replace(",", "")))
+    return costs
+
+
+def profile_table(program_dump, floor_dump, rows=14):
+    """The largest differences of inclusive cost between program and floor, in millions of instructions.
+    Both load the font database once (about 40 M), the program while it builds Form2 and the floor while
+    it shows its window; the functions above that load are left out, since they differ only by where it falls."""
+    a, b = inclusive_costs(program_dump), inclusive_costs(floor_dump)
+    fonts = min(a.get("QFontDatabasePrivate::load", 0), b.get("QFontDatabasePrivate::load", 0))
+    skip = ("PROGRAM TOTALS", "main", "(below main)", "__libc_start_main", "__libc_start_call_main")
+    # Our own functions and the floor's own wrappers have no counterpart: Qt's functions show the difference.
+    ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|DesktopWindow|StartupMessages|TerminationSignals|"
+                      r"\(anonymous|readIcon|withAccessKeys|exposeForms|formFont|programFileTitle)")
+    names = [n for n in a if n not in skip and not n.startswith("./") and not ours.match(n)
+             and max(a[n], b.get(n, 0)) < 0.98 * fonts]
+    names.sort(key=lambda n: -abs(a.get(n, 0) - b.get(n, 0)))
+    table = ["| function (inclusive) | program (M) | floor (M) | difference (M) |", "|---|---|---|---|"]
+    for name in ["PROGRAM TOTALS", "QFontDatabasePrivate::load", *names[:rows]]:
+        table.append(f"| `{name}` | {a.get(name, 0) / 1e6:.2f} | {b.get(name, 0) / 1e6:.2f} | "
+                     f"{(a.get(name, 0) - b.get(name, 0)) / 1e6:+.2f} |")
+    return table
+
+
+# -- clicks --------------------------------------------------------------------------------------------------
 def button_centres(desktop, program):
-    """The 109 buttons' screen centres, read once over the accessibility bus."""
+    """The 109 buttons' screen centres and the window's inside origin, read once over the accessibility bus."""
     import pyatspi
-    process = desktop.launch(program, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+    process = desktop.launch(program)
     try:
         from accessible import Accessible
         buttons = Accessible(process.pid).buttons()
@@ -43,7 +125,8 @@ def button_centres(desktop, program):
         for b in buttons:
             e = b.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             centres.append((e.x + e.width // 2, e.y + e.height // 2))
-        return centres
+        form1 = wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
+        return centres, desktop.client_geometry(form1)[:2]
     finally:
         process.terminate()
         process.wait(10)
@@ -52,81 +135,195 @@ def button_centres(desktop, program):
 def paint_latencies(desktop, pid, points, timeout_ms):
     flat = [str(v) for p in points for v in p]
     out = subprocess.run([paintwatch, "clicks", str(pid), "Form2", "150", str(timeout_ms), *flat], env=desktop.env,
-                         capture_output=True, text=True, timeout=600, check=True).stdout.split("\n")
-    latencies = [float(v) for v in out if v and not v.startswith("rss")]
-    rss = int([v for v in out if v.startswith("rss")][0].split()[1])
-    return latencies, rss
+                         capture_output=True, text=True, timeout=600, check=True).stdout.splitlines()
+    return [float(v) for v in out if v and not v.startswith("memory")], parse_memory(out)
 
 
-def click_run(desktop, program, first, later, timeout_ms=5000):
-    """Clicks first, moves the detail window off the table window (it opens over it), then clicks later."""
-    process = desktop.launch(program)
-    try:
-        wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
-        first_latency, _ = paint_latencies(desktop, process.pid, [first], timeout_ms)
-        form2 = wait_for(lambda: desktop.window_of(process.pid, "Form2"), what="Form2")
+def move_form2_away(desktop, pid):
+    form2 = wait_for(lambda: desktop.window_of(pid, "Form2"), what="Form2")
+    if desktop.window_manager:
         desktop.run_text(["wmctrl", "-i", "-r", hex(form2), "-e", "0,760,100,-1,-1"])
         wait_for(lambda: desktop.outer_geometry(form2)[0] == 760, what="Form2 moved")
-        later_latencies, rss = paint_latencies(desktop, process.pid, later, timeout_ms)
-        return first_latency + later_latencies, rss
-    finally:
-        process.terminate()
-        process.wait(10)
+    else:
+        desktop.xdotool("windowmove", str(form2), "760", "100")
+        wait_for(lambda: desktop.client_geometry(form2)[0] == 760, what="Form2 moved")
+
+
+def launch(desktop, env, program):
+    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    desktop.processes.append(process)
+    wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
+    return process
+
+
+def end(process):
+    process.terminate()
+    process.wait(10)
+
+
+def click_through(desktop, pid, first, later, timeout_ms=5000):
+    """Clicks first, moves the detail window off the table window (it opens over it), then clicks later."""
+    first_latency, _ = paint_latencies(desktop, pid, [first], timeout_ms)
+    move_form2_away(desktop, pid)
+    later_latencies, _ = paint_latencies(desktop, pid, later, timeout_ms)
+    return first_latency + later_latencies
+
+
+def memory_of(pid):
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        kib = {fields[0]: int(fields[1]) for fields in (line.split() for line in f) if fields[0].endswith(":")}
+    return {"rss": kib["Rss:"] / 1024, "pss": kib["Pss:"] / 1024,
+            "uss": (kib["Private_Clean:"] + kib["Private_Dirty:"]) / 1024, "dirty": kib["Private_Dirty:"] / 1024}
+
+
+def memory_side_by_side(desktop, env, centres, runs):
+    """USS counts a library page only while no other process maps it, so program and floor are measured
+    at the same moment, running side by side: at idle, and again after 109 clicks on each."""
+    idle, clicked = {"program": [], "floor": []}, {"program": [], "floor": []}
+    for i in range(runs):
+        order = ["program", "floor"] if i % 2 == 0 else ["floor", "program"]
+        processes = {}
+        try:
+            for name in order:
+                processes[name] = launch(desktop, env, programs[name])
+                time.sleep(0.5)  # past its last paint: idle
+            for name in order:
+                idle[name].append(memory_of(processes[name].pid))
+            for name in reversed(order):  # the one on top first; then the other is raised
+                form1 = desktop.window_of(processes[name].pid, "Form1")
+                desktop.run_text(["wmctrl", "-i", "-a", hex(form1)])
+                wait_for(lambda: desktop.active_window() == form1, what=f"{name} raised")
+                # Elements 61 to 109 mostly show the same lines, so most of these clicks paint nothing.
+                click_through(desktop, processes[name].pid, centres[name][0], centres[name], 150)
+            for name in order:
+                clicked[name].append(memory_of(processes[name].pid))
+        finally:
+            for process in processes.values():
+                end(process)
+    median = lambda samples: {k: statistics.median(m[k] for m in samples) for k in samples[0]}  # noqa: E731
+    return {n: median(v) for n, v in idle.items()}, {n: median(v) for n, v in clicked.items()}
+
+
+def shifted(points, origin, to):
+    return [(x - origin[0] + to[0], y - origin[1] + to[1]) for x, y in points]
+
+
+def no_manager_clicks(program, centres, origin, runs):
+    """Later clicks on a desktop without a window manager: only the program and the X server between the
+    click and the detail window's paint."""
+    latencies = []
+    with Desktop(window_manager=False) as desktop:
+        env = user_env(desktop)
+        for _ in range(runs):
+            process = launch(desktop, env, program)
+            try:
+                here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
+                latencies.extend(click_through(desktop, process.pid, here[0], [here[60], here[0]] * 10)[1:])
+            finally:
+                end(process)
+    return latencies
+
+
+# -- report ------------------------------------------------------------------------------------------------
+def stats(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def pair_ratios(results, a, b, key="first"):
+    return [p[key] / r[key] for p, r in zip(results[a], results[b])]
 
 
 def main():
-    report = []
-    with Desktop() as desktop:
-        os.environ.update(desktop.env)
-        names = list(programs)
-        for name in names:  # warm-up: caches, fontconfig, the loader
-            for _ in range(3):
-                start_once(desktop, programs[name])
-        results = {name: [] for name in names}
-        for i in range(runs):
-            order = names[i % 3:] + names[:i % 3]  # rotate, so a drift of the machine hits all alike
-            for name in order:
-                results[name].append(start_once(desktop, programs[name]))
+    summary, report = [], []
+    work = tempfile.mkdtemp(prefix="bench-")
+    try:
+        with Desktop() as desktop:
+            os.environ.update(desktop.env)  # pyatspi finds the accessibility bus through it
+            env = user_env(desktop)
 
-        report.append(f"Start-up under Xvfb with openbox, {runs} runs each after 3 warm-up runs, alternating "
-                      "(ms from exec):\n")
-        report.append("| | first paint median | min | max | last paint median | idle RSS (MiB) |")
-        report.append("|---|---|---|---|---|---|")
-        for name in names:
-            first = stats([r[0] for r in results[name]])
-            last = statistics.median([r[1] for r in results[name]])
-            rss = statistics.median([r[2] for r in results[name]]) / 1024
-            report.append(f"| {name} | {first[0]:.1f} | {first[1]:.1f} | {first[2]:.1f} | {last:.1f} | {rss:.1f} |")
-        for reference in ("floor", "bare"):
-            ratios = [p[0] / r[0] for p, r in zip(results["program"], results[reference])]
-            report.append(f"\nprogram/{reference}, first paint, pair by pair: median {statistics.median(ratios):.3f}, "
-                          f"min {min(ratios):.3f}, max {max(ratios):.3f}")
+            # 1. Instructions from exec to the first paint, callgrind, alternating.
+            instructions = {"program": [], "floor": []}
+            dumps = {}
+            for i in range(3):
+                for name in ("program", "floor"):
+                    total, dumps[name] = callgrind_first_paint(env, programs[name], os.path.join(work, f"{name}{i}"))
+                    instructions[name].append(total)
+            ir = {name: statistics.median(v) for name, v in instructions.items()}
+            summary.append(f"1. Instructions, exec to first paint (callgrind): program/floor "
+                           f"**{ir['program'] / ir['floor']:.3f}** ({ir['program'] / 1e6:.1f} M / "
+                           f"{ir['floor'] / 1e6:.1f} M; target <= 1)")
+            report.append("Instructions from exec to the first paint (callgrind, median of 3 each, M): " + ", ".join(
+                f"{name} {ir[name] / 1e6:.2f} (runs {', '.join(f'{v / 1e6:.2f}' for v in instructions[name])})"
+                for name in ir))
+            report.append("\nWhere program and floor differ (the last callgrind run of each):\n")
+            report.extend(profile_table(dumps["program"], dumps["floor"]))
 
-        centres = button_centres(desktop, programs["program"])
-        first_clicks, later_clicks = [], []
-        for _ in range(max(5, runs // 2)):
-            latencies, _ = click_run(desktop, programs["program"], centres[0], [centres[60], centres[0]] * 5)
-            first_clicks.append(latencies[0])
-            later_clicks.extend(latencies[1:])
-        # Elements 61 to 109 mostly show the same lines, so most of these clicks paint nothing.
-        _, program_rss = click_run(desktop, programs["program"], centres[0], centres, timeout_ms=300)
-        # The floor has no detail window to paint; its RSS after 109 clicks on its own buttons.
-        floor = desktop.launch(programs["floor"])
-        wait_for(lambda: desktop.window_of(floor.pid, "Form1"), what="floor")
-        for x, y in [(193 + 30 * (i % 18) + 15, 156 + 50 + 30 * (i // 18) + 15) for i in range(109)]:
-            desktop.xdotool("mousemove", str(x), str(y), "click", "1")
-        time.sleep(0.5)
-        floor_rss = int(open(f"/proc/{floor.pid}/status").read().split("VmRSS:")[1].split()[0])
-        floor.terminate()
-        floor.wait(10)
-        rss_after = {"program": program_rss / 1024, "floor": floor_rss / 1024}
-        report.append("\nClicks (XTest click to the detail window's first paint, ms):\n")
-        report.append(f"- first click: median {statistics.median(first_clicks):.2f} "
-                      f"(min {min(first_clicks):.2f}, max {max(first_clicks):.2f}, {len(first_clicks)} runs)")
-        report.append(f"- later clicks: median {statistics.median(later_clicks):.2f} "
-                      f"(min {min(later_clicks):.2f}, max {max(later_clicks):.2f}, {len(later_clicks)} clicks)")
-        report.append(f"- RSS after 109 clicks: program {rss_after['program']:.1f} MiB, "
-                      f"floor {rss_after['floor']:.1f} MiB")
+            # 2. First paint, all four alternating, the order rotating every round.
+            names = list(programs)
+            for name in names:  # warm-up: caches, fontconfig, the loader
+                for _ in range(3):
+                    start_once(env, name)
+            results = {name: [] for name in names}
+            for i in range(rounds):
+                order = names[i % len(names):] + names[:i % len(names)]
+                for name in order:
+                    results[name].append(start_once(env, name))
+            floor_ratio = statistics.median(pair_ratios(results, "program", "floor"))
+            gperiodic_ratio = statistics.median(pair_ratios(results, "program", "gperiodic"))
+            summary.append(f"2. First paint, one alternating run: program/floor **{floor_ratio:.3f}** (target <= 1.0), "
+                           f"program/gperiodic **{gperiodic_ratio:.3f}** (target <= 0.9)")
+            report.append(f"\nStart-up under Xvfb with openbox, {rounds} rounds after 3 warm-up runs each, "
+                          "alternating (ms from exec; memory at the last paint, each alone, MiB):\n")
+            report.append("| | first paint median | min | max | last paint median | RSS | PSS | USS |")
+            report.append("|---|---|---|---|---|---|---|---|")
+            for name in names:
+                first = stats([r["first"] for r in results[name]])
+                med = {k: statistics.median([r[k] for r in results[name]]) for k in ("last", "rss", "pss", "uss")}
+                report.append(f"| {name} | {first[0]:.1f} | {first[1]:.1f} | {first[2]:.1f} | {med['last']:.1f} | "
+                              f"{med['rss']:.1f} | {med['pss']:.1f} | {med['uss']:.1f} |")
+            for reference in names[1:]:
+                ratios = pair_ratios(results, "program", reference)
+                report.append(f"\nprogram/{reference}, first paint, pair by pair: median {statistics.median(ratios):.3f}, "
+                              f"min {min(ratios):.3f}, max {max(ratios):.3f}")
+
+            # 3. Clicks with the window manager, and memory after 109 clicks.
+            centres, origin = button_centres(desktop, programs["program"])
+            floor_centres, _ = button_centres(desktop, programs["floor"])
+            first_clicks, later_clicks = [], []
+            for _ in range(max(5, rounds // 2)):
+                process = launch(desktop, env, programs["program"])
+                try:
+                    latencies = click_through(desktop, process.pid, centres[0], [centres[60], centres[0]] * 5)
+                finally:
+                    end(process)
+                first_clicks.append(latencies[0])
+                later_clicks.extend(latencies[1:])
+            runs = max(3, rounds // 5)
+            idle, clicked = memory_side_by_side(desktop, env, {"program": centres, "floor": floor_centres}, runs)
+            summary.append(f"3. Private memory (USS), program/floor: at idle **{idle['program']['uss'] / idle['floor']['uss']:.3f}**, "
+                           f"after 109 clicks **{clicked['program']['uss'] / clicked['floor']['uss']:.3f}** (target <= 1)")
+            report.append(f"\nMemory, program and floor side by side (median of {runs}, MiB):\n")
+            report.append("| | RSS | PSS | USS | of which Private_Dirty |")
+            report.append("|---|---|---|---|---|")
+            for when, memory in (("idle", idle), ("after 109 clicks", clicked)):
+                for n, m in memory.items():
+                    report.append(f"| {n}, {when} | {m['rss']:.1f} | {m['pss']:.1f} | {m['uss']:.1f} | {m['dirty']:.1f} |")
+            report.append("\nClicks with openbox (XTest click to the detail window's first paint, ms):\n")
+            report.append(f"- first click: median {statistics.median(first_clicks):.2f} "
+                          f"(min {min(first_clicks):.2f}, max {max(first_clicks):.2f}, {len(first_clicks)} runs)")
+            report.append(f"- later clicks: median {statistics.median(later_clicks):.2f} "
+                          f"(min {min(later_clicks):.2f}, max {max(later_clicks):.2f}, {len(later_clicks)} clicks)")
+
+        # 4. The program's own part of a later click: no window manager.
+        own = [v for v in no_manager_clicks(programs["program"], centres, origin, 3) if v >= 0]
+        summary.append(f"4. The program's part of a later click (no window manager, median of {len(own)}): "
+                       f"**{statistics.median(own):.2f} ms**, {statistics.median(own) / CLICK_TARGET_MS:.2f}x "
+                       f"the {CLICK_TARGET_MS:g} ms target")
+        report.append(f"- later clicks without a window manager: median {statistics.median(own):.2f} "
+                      f"(min {min(own):.2f}, max {max(own):.2f}, {len(own)} clicks)")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
     out = subprocess.run([os.path.join(build, "bench", "selection-bench"), "--benchmark_format=json",
                           "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
@@ -138,8 +335,8 @@ def main():
             report.append(f"- {b['run_name']}: {b['real_time']:.0f} {b['time_unit']}")
 
     report.append(f"\nMachine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}; "
-                  f"{time.strftime('%Y-%m-%d')}")
-    print("\n".join(report))
+                  f"load {os.getloadavg()[0]:.1f}; {time.strftime('%Y-%m-%d %H:%M')}")
+    print("\n".join(["Ratios:\n", *summary, "", *report]))
 
 
 if __name__ == "__main__":

@@ -1,15 +1,17 @@
 // Watches an X display for the paints of one program's windows, by X Damage.
 //
 //   paintwatch start QUIET_MS TITLE PROGRAM [ARGS...]
-//       Starts PROGRAM and prints, in ms from the exec, its first paint of the window titled TITLE and the
-//       last paint before QUIET_MS of quiet, then its resident set in KiB; then ends it with SIGTERM.
+//       Starts PROGRAM and prints, in ms from the exec, its first paint of the window titled TITLE (any
+//       window of it for "*") and the last paint before QUIET_MS of quiet, then its memory at that point;
+//       then ends it with SIGTERM.
 //   paintwatch clicks PID TITLE QUIET_MS TIMEOUT_MS X Y [X Y ...]
 //       Clicks each point with XTest and prints, per click, the ms until the window titled TITLE of
 //       process PID is painted (-1 when it is not within TIMEOUT_MS); waits for QUIET_MS of quiet between
-//       clicks. Then prints PID's resident set.
+//       clicks. Then prints PID's memory.
+// Memory is "memory RSS PSS USS" in KiB from /proc/PID/smaps_rollup; USS is Private_Clean + Private_Dirty.
+#include "tests/support/xcbhelpers.h"
+
 #include <xcb/damage.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -19,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -28,6 +29,8 @@
 
 namespace {
 
+using namespace xcbhelpers;
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start, Clock::time_point at)
@@ -35,19 +38,18 @@ double msSince(Clock::time_point start, Clock::time_point at)
     return std::chrono::duration<double, std::milli>(at - start).count();
 }
 
-long residentKiB(pid_t pid)
+void printMemory(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::map<std::string, long> kib;
     std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-        status.ignore(4096, '\n');
+    long value = 0;
+    rollup.ignore(4096, '\n'); // the address range
+    while (rollup >> key >> value) {
+        kib[key] = value;
+        rollup.ignore(4096, '\n');
     }
-    return -1;
+    std::printf("memory %ld %ld %ld\n", kib["Rss:"], kib["Pss:"], kib["Private_Clean:"] + kib["Private_Dirty:"]);
 }
 
 class Watcher
@@ -67,12 +69,13 @@ public:
             std::exit(2);
         }
         damageEvent_ = damage->first_event;
-        free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        Reply<xcb_damage_query_version_reply_t>(
+            xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-        pidAtom_ = atom("_NET_WM_PID");
-        nameAtom_ = atom("_NET_WM_NAME");
-        utf8Atom_ = atom("UTF8_STRING");
+        pidAtom_ = internAtom(connection_, "_NET_WM_PID");
+        nameAtom_ = internAtom(connection_, "_NET_WM_NAME");
+        utf8Atom_ = internAtom(connection_, "UTF8_STRING");
         xcb_flush(connection_);
     }
     ~Watcher() { xcb_disconnect(connection_); }
@@ -80,16 +83,16 @@ public:
     // The window manager puts clients inside its frames, so look below the top level too.
     void watchExistingWindows(xcb_window_t parent = XCB_NONE, int depth = 0)
     {
-        auto *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent ? parent : root_), nullptr);
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent ? parent : root_), nullptr));
         if (!tree)
             return;
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             watch(children[i]);
             if (depth < 2)
                 watchExistingWindows(children[i], depth + 1);
         }
-        free(tree);
         xcb_flush(connection_);
     }
 
@@ -113,24 +116,9 @@ public:
         }
     }
 
-    void click(int x, int y)
-    {
-        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y), 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(connection_);
-    }
+    void click(int x, int y) { fakeClick(connection_, root_, x, y); }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        auto *reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    }
-
     void watch(xcb_window_t window)
     {
         const xcb_damage_damage_t damage = xcb_generate_id(connection_);
@@ -157,19 +145,13 @@ private:
         auto it = known_.find(window);
         if (it != known_.end())
             return it->second;
-        auto *pidReply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        auto *nameReply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, nameAtom_, utf8Atom_, 0, 64), nullptr);
-        bool hasPid = pidReply && xcb_get_property_value_length(pidReply) == 4;
-        bool hasName = nameReply && xcb_get_property_value_length(nameReply) > 0;
-        bool match = hasPid && hasName && *static_cast<uint32_t *>(xcb_get_property_value(pidReply)) == uint32_t(pid)
-                     && std::string(static_cast<char *>(xcb_get_property_value(nameReply)),
-                                    size_t(xcb_get_property_value_length(nameReply))) == title;
-        free(pidReply);
-        free(nameReply);
-        if (hasPid && hasName)
-            known_[window] = match;
+        const std::vector<uint32_t> owner = values32(connection_, window, pidAtom_, XCB_ATOM_CARDINAL);
+        const std::string name = text(connection_, window, nameAtom_, utf8Atom_);
+        const bool anyTitle = title == "*";
+        if (owner.size() != 1 || (name.empty() && !anyTitle))
+            return false;
+        const bool match = owner[0] == uint32_t(pid) && (anyTitle || name == title);
+        known_[window] = match;
         return match;
     }
 
@@ -198,7 +180,8 @@ int start(int quietMs, const std::string &title, char **command)
     auto last = *first;
     while (const auto next = watcher.nextPaint(child, title, quietMs))
         last = *next;
-    std::printf("%.2f %.2f %ld\n", msSince(started, *first), msSince(started, last), residentKiB(child));
+    std::printf("%.2f %.2f\n", msSince(started, *first), msSince(started, last));
+    printMemory(child);
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
@@ -219,7 +202,7 @@ int clicks(pid_t pid, const std::string &title, int quietMs, int timeoutMs, cons
         while (watcher.nextPaint(pid, title, quietMs)) {
         }
     }
-    std::printf("rss %ld\n", residentKiB(pid));
+    printMemory(pid);
     return 0;
 }
 

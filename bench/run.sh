@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The benchmark's one command: installs what it needs, builds the program, the references and the tools
-# in build-bench/, and prints the report (bench/bench.py). Usage: bench/run.sh [RUNS]
+# in build-bench/, and prints the report (bench/bench.py). Usage: bench/run.sh [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")

@@ -2,10 +2,55 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+struct Measured
+{
+    QFont font;
+    int dpi;
+    QString text;
+
+    bool operator==(const Measured &) const = default;
+};
+
+size_t qHash(const Measured &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.dpi, key.text);
+}
+
+// Measuring a line shapes it, which costs more than the rest of a selection. The widths are shared by
+// every label: the placeholders repeat, and a slot sees few texts. The last label to go empties them, so
+// no font outlives the application object.
+struct SharedWidths
+{
+    QHash<Measured, int> widths;
+    int labels = 0;
+};
+
+SharedWidths &shared()
+{
+    static SharedWidths widths;
+    return widths;
+}
+
+int widthOf(const QString &text, const QFontMetrics &metrics, const QFont &font, int dpi)
+{
+    QHash<Measured, int> &widths = shared().widths;
+    const Measured key{font, dpi, text};
+    auto width = widths.constFind(key);
+    if (width == widths.cend())
+        width = widths.insert(key, metrics.horizontalAdvance(text));
+    return *width;
+}
+
+} // namespace
 
 CaptionLabel::CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent)
     : QLabel(parent)
 {
+    ++shared().labels;
     setObjectName(objectName);
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
@@ -15,6 +60,12 @@ CaptionLabel::CaptionLabel(const QString &objectName, const QString &caption, QP
     move(position);
     setText(caption);
     fitToCaption();
+}
+
+CaptionLabel::~CaptionLabel()
+{
+    if (--shared().labels == 0)
+        shared().widths.clear();
 }
 
 void CaptionLabel::setCaption(const QString &caption)
@@ -28,17 +79,35 @@ void CaptionLabel::setCaption(const QString &caption)
 void CaptionLabel::fitToCaption()
 {
     const QFontMetrics metrics = fontMetrics();
-    auto width = widths_.constFind(text());
-    if (width == widths_.cend())
-        width = widths_.insert(text(), metrics.horizontalAdvance(text()));
-    resize(*width, metrics.height());
+    resize(widthOf(text(), metrics, font(), logicalDpiY()), metrics.height());
 }
 
 void CaptionLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
-        widths_.clear();
+        drawn_.clear();
         fitToCaption();
     }
     QLabel::changeEvent(event);
+}
+
+// What QLabel draws for one line of plain text at the top left, from a layout kept per text. A disabled
+// or right-to-left label is left to QLabel.
+void CaptionLabel::paintEvent(QPaintEvent *event)
+{
+    if (!isEnabled() || layoutDirection() != Qt::LeftToRight) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    auto line = drawn_.find(text());
+    if (line == drawn_.end()) {
+        if (drawn_.size() >= KeptLayouts)
+            drawn_.clear();
+        QStaticText laidOut(text());
+        laidOut.setTextFormat(Qt::PlainText);
+        line = drawn_.insert(text(), laidOut);
+    }
+    QPainter painter(this);
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF())); // the window's state's colour
+    painter.drawStaticText(contentsRect().topLeft(), *line);
 }

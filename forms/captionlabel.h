@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QStaticText>
 
 // A one-line text label that is always exactly as large as its caption.
 class CaptionLabel : public QLabel
@@ -10,6 +11,7 @@ class CaptionLabel : public QLabel
 
 public:
     CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent);
+    ~CaptionLabel() override;
 
     QString caption() const { return text(); }
     // Leaves the label untouched when the text is the same; otherwise stores it and refits at once.
@@ -17,10 +19,13 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitToCaption();
 
-    // Measuring a line shapes it, which costs more than the rest of a selection; a slot sees few texts.
-    QHash<QString, int> widths_;
+    // Drawing a text lays it out anew each time, so a label keeps the layouts of the last texts it drew:
+    // going back and forth between two lines shapes neither again. Few, since each holds its glyphs.
+    static constexpr qsizetype KeptLayouts = 2;
+    QHash<QString, QStaticText> drawn_;
 };

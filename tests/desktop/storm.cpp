@@ -1,8 +1,7 @@
 // A seeded storm of user actions against one running program, through XTest and the window manager.
 //   storm PID SEED COUNT
 // Prints the seed and a count per kind of action. Finds the program's windows by _NET_WM_PID and title.
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
+#include "tests/support/xcbhelpers.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using namespace xcbhelpers;
 
 enum : uint32_t {
     XK_Tab = 0xff09, XK_Return = 0xff0d, XK_Escape = 0xff1b, XK_Left = 0xff51, XK_Up = 0xff52,
@@ -50,40 +52,15 @@ public:
         auto it = atoms_.find(name);
         if (it != atoms_.end())
             return it->second;
-        auto *r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return atoms_[name] = a;
-    }
-
-    std::vector<uint32_t> cardinals(xcb_window_t w, const char *name, xcb_atom_t type)
-    {
-        auto *r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom(name), type, 0, 1024), nullptr);
-        std::vector<uint32_t> values;
-        if (r && r->format == 32) {
-            auto *v = static_cast<uint32_t *>(xcb_get_property_value(r));
-            values.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        free(r);
-        return values;
-    }
-
-    std::string title(xcb_window_t w)
-    {
-        auto *r = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 64), nullptr);
-        std::string t = r ? std::string(static_cast<char *>(xcb_get_property_value(r)),
-                                        size_t(xcb_get_property_value_length(r)))
-                          : std::string();
-        free(r);
-        return t;
+        return atoms_[name] = internAtom(c_, name);
     }
 
     xcb_window_t window(pid_t pid, const std::string &wanted)
     {
-        for (uint32_t w : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-            const auto owner = cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
-            if (!owner.empty() && owner[0] == uint32_t(pid) && title(w) == wanted)
+        for (uint32_t w : values32(c_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+            const auto owner = values32(c_, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+            if (!owner.empty() && owner[0] == uint32_t(pid)
+                && text(c_, w, atom("_NET_WM_NAME"), atom("UTF8_STRING")) == wanted)
                 return w;
         }
         return XCB_NONE;
@@ -92,27 +69,19 @@ public:
     // The window's inside on the screen.
     bool geometry(xcb_window_t w, int &x, int &y, int &width, int &height)
     {
-        auto *g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
-        auto *t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
-        const bool ok = g && t;
-        if (ok) {
-            x = t->dst_x;
-            y = t->dst_y;
-            width = g->width;
-            height = g->height;
-        }
-        free(g);
-        free(t);
-        return ok;
+        const Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
+        const Reply<xcb_translate_coordinates_reply_t> t(
+            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr));
+        if (!g || !t)
+            return false;
+        x = t->dst_x;
+        y = t->dst_y;
+        width = g->width;
+        height = g->height;
+        return true;
     }
 
-    void click(int x, int y, uint8_t button = 1)
-    {
-        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y), 0);
-        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(c_);
-    }
+    void click(int x, int y, uint8_t button = 1) { fakeClick(c_, root_, x, y, button); }
 
     void key(uint32_t keysym, uint32_t modifier = 0)
     {
@@ -152,7 +121,7 @@ public:
         xcb_flush(c_);
     }
 
-    void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    void sync() { Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
     int screenW_ = 0, screenH_ = 0;
 
@@ -160,17 +129,17 @@ private:
     void loadKeyboard(const xcb_setup_t *setup)
     {
         const uint8_t first = setup->min_keycode, count = uint8_t(setup->max_keycode - first + 1);
-        auto *r = xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, first, count), nullptr);
+        const Reply<xcb_get_keyboard_mapping_reply_t> r(
+            xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, first, count), nullptr));
         if (!r)
             return;
-        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r);
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r.get());
         for (int k = 0; k < count; ++k)
             for (int i = 0; i < r->keysyms_per_keycode; ++i) {
                 const uint32_t sym = syms[k * r->keysyms_per_keycode + i];
                 if (sym && !keycodes_.count(sym) && i == 0)
                     keycodes_[sym] = uint8_t(first + k);
             }
-        free(r);
     }
     uint8_t keycode(uint32_t sym)
     {
@@ -183,6 +152,103 @@ private:
     std::map<std::string, xcb_atom_t> atoms_;
     std::map<uint32_t, uint8_t> keycodes_;
 };
+
+// One turn of the storm: the desktop, the random source and the program's windows as they are now.
+struct Turn
+{
+    Desktop &d;
+    std::mt19937 &random;
+    xcb_window_t form1;
+    xcb_window_t form2;
+
+    int pick(int n) { return int(random() % unsigned(n)); }
+};
+
+constexpr uint32_t Keys[] = {XK_Tab, XK_Left, XK_Right, XK_Up, XK_Down, XK_Return, XK_space, XK_Escape, XK_F10};
+
+struct Action
+{
+    int weight; // out of 100
+    const char *name;
+    void (*run)(Turn &);
+};
+
+constexpr Action Actions[] = {
+    {30, "element click", [](Turn &t) { // a button of the table, by its place in the grid
+         int x = 0, y = 0, w = 0, h = 0;
+         if (t.form1 && t.d.geometry(t.form1, x, y, w, h))
+             t.d.click(x + 15 + 30 * t.pick(18), y + 22 + 50 + 15 + 30 * t.pick(11));
+     }},
+    {15, "click anywhere", [](Turn &t) {
+         int x = 0, y = 0, w = 0, h = 0;
+         const xcb_window_t target = t.pick(2) && t.form2 ? t.form2 : t.form1;
+         if (target && t.d.geometry(target, x, y, w, h) && w > 0 && h > 0)
+             t.d.click(x + t.pick(w), y + t.pick(h), t.pick(5) ? 1 : 3);
+     }},
+    {30, "key", [](Turn &t) {
+         const int which = t.pick(12);
+         if (which < 9)
+             t.d.key(Keys[which], which == 0 && t.pick(2) ? uint32_t(XK_Shift_L) : 0u);
+         else if (which < 11)
+             t.d.key(uint32_t('a' + t.pick(26)), which == 10 ? uint32_t(XK_Alt_L) : 0u);
+         else
+             t.d.key(uint32_t('a' + t.pick(26)));
+     }},
+    {5, "close Form2", [](Turn &t) {
+         if (t.form2)
+             t.d.ask(t.form2, "_NET_CLOSE_WINDOW", {0, 2, 0, 0, 0});
+     }},
+    {4, "minimise", [](Turn &t) {
+         const xcb_window_t target = t.pick(2) ? t.form1 : t.form2;
+         if (target)
+             t.d.ask(target, "WM_CHANGE_STATE", {3 /* IconicState */, 0, 0, 0, 0});
+     }},
+    {6, "restore", [](Turn &t) {
+         const xcb_window_t target = t.pick(3) ? t.form1 : t.form2;
+         if (target)
+             t.d.ask(target, "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
+     }},
+    {5, "move/resize", [](Turn &t) {
+         const xcb_window_t target = t.pick(2) ? t.form1 : t.form2;
+         if (target)
+             t.d.configure(target, t.pick(t.d.screenW_ - 100), t.pick(t.d.screenH_ - 100), 40 + t.pick(700),
+                           40 + t.pick(500));
+     }},
+    {2, "tiny", [](Turn &t) {
+         const xcb_window_t target = t.pick(2) ? t.form1 : t.form2;
+         if (target)
+             t.d.configure(target, t.pick(400), t.pick(400), 1 + t.pick(30), 1 + t.pick(30));
+     }},
+    {2, "maximise Form2", [](Turn &t) {
+         if (t.form2)
+             t.d.ask(t.form2, "_NET_WM_STATE",
+                     {2 /* toggle */, t.d.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                      t.d.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0});
+     }},
+    {1, "activate", [](Turn &t) {
+         if (t.form1)
+             t.d.ask(t.form1, "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
+     }},
+};
+
+constexpr int totalWeight()
+{
+    int total = 0;
+    for (const Action &action : Actions)
+        total += action.weight;
+    return total;
+}
+static_assert(totalWeight() == 100, "the storm's action weights are percentages: they must add up to 100");
+
+const Action &actionFor(int roll)
+{
+    for (const Action &action : Actions) {
+        if (roll < action.weight)
+            return action;
+        roll -= action.weight;
+    }
+    return Actions[std::size(Actions) - 1];
+}
 
 } // namespace
 
@@ -200,75 +266,17 @@ int main(int argc, char **argv)
 
     Desktop d;
     std::mt19937 random(seed);
-    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const char *kinds[] = {"element click", "click anywhere", "key", "close Form2",     "minimise",
-                           "restore",       "move/resize",    "tiny", "maximise Form2", "activate"};
     std::map<std::string, int> done;
-    const uint32_t keys[] = {XK_Tab, XK_Left, XK_Right, XK_Up, XK_Down, XK_Return, XK_space, XK_Escape, XK_F10};
 
     for (int i = 0; i < count; ++i) {
         if (kill(pid, 0) != 0) {
             std::printf("the program is gone after %d actions\n", i);
             return 1;
         }
-        const xcb_window_t form1 = d.window(pid, "Form1");
-        const xcb_window_t form2 = d.window(pid, "Form2");
-        const int roll = pick(100);
-        int x = 0, y = 0, w = 0, h = 0;
-        std::string kind;
-        if (roll < 30) { // a button of the table, by its place in the grid
-            kind = kinds[0];
-            if (form1 && d.geometry(form1, x, y, w, h))
-                d.click(x + 15 + 30 * pick(18), y + 22 + 50 + 15 + 30 * pick(11));
-        } else if (roll < 45) {
-            kind = kinds[1];
-            const xcb_window_t target = pick(2) && form2 ? form2 : form1;
-            if (target && d.geometry(target, x, y, w, h) && w > 0 && h > 0)
-                d.click(x + pick(w), y + pick(h), pick(5) ? 1 : 3);
-        } else if (roll < 75) {
-            kind = kinds[2];
-            const int which = pick(12);
-            if (which < 9)
-                d.key(keys[which], which == 0 && pick(2) ? uint32_t(XK_Shift_L) : 0u);
-            else if (which < 11)
-                d.key(uint32_t('a' + pick(26)), which == 10 ? uint32_t(XK_Alt_L) : 0u);
-            else
-                d.key(uint32_t('a' + pick(26)));
-        } else if (roll < 80) {
-            kind = kinds[3];
-            if (form2)
-                d.ask(form2, "_NET_CLOSE_WINDOW", {0, 2, 0, 0, 0});
-        } else if (roll < 84) {
-            kind = kinds[4];
-            const xcb_window_t target = pick(2) ? form1 : form2;
-            if (target)
-                d.ask(target, "WM_CHANGE_STATE", {3 /* IconicState */, 0, 0, 0, 0});
-        } else if (roll < 90) {
-            kind = kinds[5];
-            const xcb_window_t target = pick(3) ? form1 : form2;
-            if (target)
-                d.ask(target, "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
-        } else if (roll < 95) {
-            kind = kinds[6];
-            const xcb_window_t target = pick(2) ? form1 : form2;
-            if (target)
-                d.configure(target, pick(d.screenW_ - 100), pick(d.screenH_ - 100), 40 + pick(700), 40 + pick(500));
-        } else if (roll < 97) {
-            kind = kinds[7];
-            const xcb_window_t target = pick(2) ? form1 : form2;
-            if (target)
-                d.configure(target, pick(400), pick(400), 1 + pick(30), 1 + pick(30));
-        } else if (roll < 99) {
-            kind = kinds[8];
-            if (form2)
-                d.ask(form2, "_NET_WM_STATE",
-                      {2 /* toggle */, d.atom("_NET_WM_STATE_MAXIMIZED_VERT"), d.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0});
-        } else {
-            kind = kinds[9];
-            if (form1)
-                d.ask(form1, "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
-        }
-        ++done[kind];
+        Turn turn{d, random, d.window(pid, "Form1"), d.window(pid, "Form2")};
+        const Action &action = actionFor(turn.pick(totalWeight()));
+        action.run(turn);
+        ++done[action.name];
         if (i % 50 == 49)
             d.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -93,6 +93,46 @@ private slots:
                                       QFontMetrics(bigger).height()));
     }
 
+    // Labels share what they have measured: the same text in another font must still be measured anew.
+    void sameTextInAnotherFontFitsThatFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("smaller") << 8;
+        QTest::newRow("larger") << 30;
+    }
+    void sameTextInAnotherFontFitsThatFont()
+    {
+        QFETCH(int, pixelSize);
+        const QString text = QStringLiteral("Massa Atômica = 1,00797");
+        label->setCaption(text);
+        QFont other = label->font();
+        other.setPixelSize(pixelSize);
+        auto *second = new CaptionLabel(QStringLiteral("Label2"), QStringLiteral("Label1"), QPoint(0, 60), window);
+        second->setFont(other);
+        second->setCaption(text);
+        QCOMPARE(second->size(), QSize(QFontMetrics(other).horizontalAdvance(text), QFontMetrics(other).height()));
+        QCOMPARE(label->size(), QSize(label->fontMetrics().horizontalAdvance(text), label->fontMetrics().height()));
+    }
+
+    // The label keeps its laid-out lines for painting; what it paints is what a plain QLabel paints.
+    void drawsAsAPlainLabelDoes_data() { fitsItsCaption_data(); }
+    void drawsAsAPlainLabelDoes()
+    {
+        QFETCH(QString, caption);
+        label->setCaption(QStringLiteral("Nome do elemento ="));
+        label->grab(); // a layout of another text kept from before
+        label->setCaption(caption);
+        QLabel plain(caption, window);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        plain.setMargin(0);
+        plain.setIndent(0);
+        plain.setGeometry(label->geometry());
+        const QImage ours = label->grab().toImage(), qts = plain.grab().toImage();
+        QCOMPARE(ours.size(), qts.size());
+        QVERIFY(ours == qts);
+    }
+
     void showsTextPlainOnOneLine()
     {
         label->setCaption(QStringLiteral("<b>a</b> &x"));
