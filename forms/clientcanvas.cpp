@@ -20,6 +20,14 @@ QSize ClientCanvas::controlsExtent() const
     return extent;
 }
 
+bool ClientCanvas::event(QEvent *event)
+{
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Polish)
+        updateExtent();
+    return result;
+}
+
 void ClientCanvas::childEvent(QChildEvent *event)
 {
     if (event->added() && event->child()->isWidgetType())
@@ -46,6 +54,10 @@ bool ClientCanvas::eventFilter(QObject *watched, QEvent *event)
 
 void ClientCanvas::updateExtent()
 {
+    // Nothing reads the extent before the canvas is polished on its way to the screen; a form being built
+    // would otherwise rescan its controls for each one it adds, moves and sizes.
+    if (!testAttribute(Qt::WA_WState_Polished))
+        return;
     const QSize extent = controlsExtent();
     if (extent != minimumSize())
         setMinimumSize(extent);

@@ -14,6 +14,7 @@ public:
     QSize controlsExtent() const;
 
 protected:
+    bool event(QEvent *event) override;
     void childEvent(QChildEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -106,7 +106,7 @@ void TForm1::buildButtons()
 {
     // Created in element order, which makes the tab order N - 1 for button N.
     for (const ElementEntry &entry : ElementTable) {
-        auto *button = new FormButton(QStringLiteral("Button%1").arg(entry.Number), toQString(entry.Symbol),
+        auto *button = new FormButton(QLatin1String("Button") + QString::number(entry.Number), toQString(entry.Symbol),
                                       cellOf(entry.Number), client());
         connect(button, &QPushButton::clicked, this, [this, number = entry.Number] { ButtonClick(number); });
         buttons_[std::size_t(entry.Number - 1)] = button;
