@@ -15,11 +15,14 @@ qreal DesktopWindow::deviceRatioAt(QPoint logicalPosition)
 
 // Built without X11: no window manager to ask, and Qt's portable API is all there is.
 void DesktopWindow::requestFrameExtents() {}
-QMargins DesktopWindow::frameExtents() { return {}; }
-void DesktopWindow::keepOutOfTaskbar(QWidget *) {}
+std::optional<QMargins> DesktopWindow::frameExtents() { return QMargins(); }
+void DesktopWindow::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
+void DesktopWindow::setInTaskbar(QWidget *, bool) {}
+void DesktopWindow::placeUnmapped(QWidget *, QRect) {}
 
 #else
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -29,8 +32,8 @@ void DesktopWindow::keepOutOfTaskbar(QWidget *) {}
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -114,20 +117,27 @@ FrameRequest sendFrameRequest(xcb_connection_t *connection)
     return request;
 }
 
-QMargins awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &request)
+QMargins marginsFrom(const std::vector<uint32_t> &values)
+{
+    return {int(values[0]), int(values[2]), int(values[1]), int(values[3])};
+}
+
+std::optional<QMargins> awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &request)
 {
     using namespace std::chrono_literals;
-    constexpr auto answerBound = 300ms;
+    // Long enough for a manager that answers, even on a loaded machine; one that never answers must not
+    // hold back the first paint. A late or missing answer is made good once the real frame is known.
+    constexpr auto answerBound = 50ms;
     if (request.probe == XCB_NONE)
-        return {};
+        return QMargins();
 
     // Qt's event thread owns this connection's events, so poll the property instead of waiting for its change.
     const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
-    QMargins extents;
+    std::optional<QMargins> extents;
     for (;;) {
         const auto values = property<uint32_t>(connection, request.probe, extentsAtom, XCB_ATOM_CARDINAL);
         if (values.size() == 4) {
-            extents = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+            extents = marginsFrom(values);
             break;
         }
         if (std::chrono::milliseconds(request.sent.elapsed()) > answerBound)
@@ -138,6 +148,45 @@ QMargins awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &req
     xcb_flush(connection);
     return extents;
 }
+
+// Hands each form the frame the window manager publishes for its native window.
+class FrameExtentsWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit FrameExtentsWatch(xcb_connection_t *connection)
+        : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS"))
+    {
+    }
+
+    void watch(xcb_window_t window, std::function<void(QMargins)> onFrame)
+    {
+        watched_[window] = std::move(onFrame);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (change->atom != extentsAtom_ || change->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        const auto found = watched_.find(change->window);
+        if (found == watched_.end())
+            return false;
+        const auto values = property<uint32_t>(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
+        if (values.size() == 4)
+            found->second(marginsFrom(values));
+        return false; // Qt reads the frame too
+    }
+
+private:
+    xcb_connection_t *connection_;
+    xcb_atom_t extentsAtom_;
+    std::map<xcb_window_t, std::function<void(QMargins)>> watched_;
+};
 
 std::optional<FrameRequest> &pendingRequest()
 {
@@ -155,9 +204,9 @@ void requestFrameExtents()
         pendingRequest() = sendFrameRequest(connection);
 }
 
-QMargins frameExtents()
+std::optional<QMargins> frameExtents()
 {
-    static const QMargins extents = [] {
+    static const std::optional<QMargins> extents = []() -> std::optional<QMargins> {
         xcb_connection_t *connection = x11Connection();
         if (!connection)
             return QMargins();
@@ -167,7 +216,20 @@ QMargins frameExtents()
     return extents;
 }
 
-void keepOutOfTaskbar(QWidget *window)
+void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    static auto *watch = [connection] {
+        auto *filter = new FrameExtentsWatch(connection);
+        qApp->installNativeEventFilter(filter);
+        return filter;
+    }();
+    watch->watch(static_cast<xcb_window_t>(window->winId()), std::move(onFrame));
+}
+
+void setInTaskbar(QWidget *window, bool inTaskbar)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection)
@@ -175,10 +237,47 @@ void keepOutOfTaskbar(QWidget *window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    const auto states = property<xcb_atom_t>(connection, id, state, XCB_ATOM_ATOM);
-    if (std::find(states.begin(), states.end(), skip) != states.end())
+    if (window->isVisible()) {
+        // The window manager owns the state of a window it manages (mapped or iconified).
+        constexpr uint32_t remove = 0, add = 1, fromApplication = 1;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = state;
+        message.data.data32[0] = inTaskbar ? remove : add;
+        message.data.data32[1] = skip;
+        message.data.data32[3] = fromApplication;
+        xcb_send_event(connection, 0, rootWindow(connection),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+    } else {
+        // Withdrawn: the hint is ours to set, and Qt merges it with its own when it maps the window.
+        auto states = property<xcb_atom_t>(connection, id, state, XCB_ATOM_ATOM);
+        const bool skipped = std::find(states.begin(), states.end(), skip) != states.end();
+        if (skipped == !inTaskbar)
+            return;
+        if (inTaskbar)
+            states.erase(std::remove(states.begin(), states.end(), skip), states.end());
+        else
+            states.push_back(skip);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(states.size()), states.data());
+    }
+    xcb_flush(connection);
+}
+
+void placeUnmapped(QWidget *window, QRect nativeGeometry)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || window->isVisible())
         return;
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
+    const uint32_t values[] = {uint32_t(nativeGeometry.x()), uint32_t(nativeGeometry.y()),
+                               uint32_t(nativeGeometry.width()), uint32_t(nativeGeometry.height())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
     xcb_flush(connection);
 }
 

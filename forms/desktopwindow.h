@@ -2,6 +2,10 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -12,14 +16,23 @@ namespace DesktopWindow {
 // sends it early, so the answer is there by the time the first form is sized.
 void requestFrameExtents();
 
-// That frame in device pixels, learnt once before any form is mapped; zero without a window manager that
-// answers _NET_REQUEST_FRAME_EXTENTS in time.
-QMargins frameExtents();
+// That frame in device pixels: zero without a window manager, nothing when one that says it answers has
+// not answered within a short bound (some never do). Learnt once.
+std::optional<QMargins> frameExtents();
+
+// Calls onFrame with the frame, in device pixels, each time the window manager publishes the one it put
+// around window (_NET_FRAME_EXTENTS), from the event loop. Call again after the native window is remade.
+void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame);
 
 // Device pixels per logical pixel on the screen that holds the point.
 qreal deviceRatioAt(QPoint logicalPosition);
 
-// Asks the window manager to leave the window out of the taskbar; call before each mapping.
-void keepOutOfTaskbar(QWidget *window);
+// Gives the window a taskbar entry or takes it away: a request to the window manager while it manages the
+// window, the hint for the next mapping while it does not.
+void setInTaskbar(QWidget *window, bool inTaskbar);
+
+// Moves and sizes the unmapped native window (client area, device pixels), under Qt's feet: the window
+// manager takes the geometry a window has when mapped as the one to restore it to.
+void placeUnmapped(QWidget *window, QRect nativeGeometry);
 
 } // namespace DesktopWindow

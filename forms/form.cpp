@@ -5,9 +5,11 @@
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
 
+#include <QEvent>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
@@ -38,17 +40,78 @@ Form::Form(const FormSettings &settings)
     DesktopWindow::requestFrameExtents();
 }
 
-// Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The frame
-// is in device pixels and does not scale with the display; rounding in device pixels keeps the outer size
-// exact wherever it can be.
 void Form::applyStoredSize()
 {
     sized_ = true;
-    const QMargins frame = DesktopWindow::frameExtents();
+    // A window manager that has not answered yet is given no frame for now; the real one is adopted once
+    // it is published for the mapped window.
+    sizeForFrame(DesktopWindow::frameExtents().value_or(QMargins()));
+}
+
+// Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The frame
+// is in device pixels and does not scale with the display; rounding in device pixels keeps the outer size
+// exact wherever it can be.
+void Form::sizeForFrame(QMargins frame)
+{
     const qreal ratio = DesktopWindow::deviceRatioAt(outerPosition_);
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
-    resize(inner(outerSize_.width(), frame.left() + frame.right()),
-           inner(outerSize_.height(), frame.top() + frame.bottom()));
+    const QSize stored(inner(outerSize_.width(), frame.left() + frame.right()),
+                       inner(outerSize_.height(), frame.top() + frame.bottom()));
+    resize(stored.expandedTo(controlsExtent()));
+    sizedFor_ = frame;
+    appliedSize_ = size();
+}
+
+// The client area that holds every control: the menu bar and the extent of the controls under it.
+QSize Form::controlsExtent() const
+{
+    QSize extent = canvas_->controlsExtent();
+    if (const QWidget *menuBar = layout()->menuBar())
+        extent.rheight() += menuBar->sizeHint().height();
+    return extent;
+}
+
+// Once per form, when the window manager first publishes the frame of the mapped window: a frame that
+// differs from the one the size was worked out for (a late answer, or none) corrects the size, unless the
+// user has sized the window meanwhile.
+void Form::adoptFrame(QMargins frame)
+{
+    if (frameSettled_ || !isVisible())
+        return;
+    frameSettled_ = true;
+    if (frame != sizedFor_ && size() == appliedSize_ && windowState() == Qt::WindowNoState)
+        sizeForFrame(frame);
+}
+
+bool Form::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
+            (recentNormalGeometries_.empty() || recentNormalGeometries_.back() != geometry())) {
+            if (recentNormalGeometries_.size() == 4)
+                recentNormalGeometries_.erase(recentNormalGeometries_.begin());
+            recentNormalGeometries_.push_back(geometry());
+        }
+        break;
+    case QEvent::WindowStateChange:
+        // The window manager may move and size a window to its maximised place, one step at a time, before
+        // it says it is maximised: those steps share the position or the size of the maximised window.
+        if (isMaximized())
+            while (!recentNormalGeometries_.empty() && recentNormalGeometries_.back() != geometry() &&
+                   (recentNormalGeometries_.back().topLeft() == geometry().topLeft() ||
+                    recentNormalGeometries_.back().size() == geometry().size()))
+                recentNormalGeometries_.pop_back();
+        // A minimised form without a taskbar entry could not be got back from the panel: it has one for
+        // exactly as long as it is minimised.
+        if (!inTaskbar_ && isVisible())
+            DesktopWindow::setInTaskbar(this, isMinimized());
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 QWidget *Form::client() const
@@ -72,11 +135,33 @@ void Form::Show()
     activateWindow();
 }
 
+// Some window managers clear the state of a window they no longer manage: it comes back as it went. A
+// maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped at
+// its normal place, where the window manager maximises it from.
+void Form::restoreStateWhenHidden()
+{
+    if ((stateWhenHidden_ & Qt::WindowMaximized) && !recentNormalGeometries_.empty()) {
+        const QRect normal = recentNormalGeometries_.back();
+        setWindowState(Qt::WindowNoState);
+        setGeometry(normal);
+        setWindowState(stateWhenHidden_);
+    } else if (stateWhenHidden_ && windowState() != stateWhenHidden_) {
+        setWindowState(stateWhenHidden_);
+    }
+}
+
 void Form::setVisible(bool visible)
 {
-    if (visible && !sized_)
-        applyStoredSize();
-    if (visible && !isVisible() && !inTaskbar_)
-        DesktopWindow::keepOutOfTaskbar(this); // the window manager forgets it each time the window is hidden
+    if (!visible && isVisible())
+        stateWhenHidden_ = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (visible && !isVisible()) {
+        if (!sized_)
+            applyStoredSize();
+        restoreStateWhenHidden();
+        if (!inTaskbar_)
+            DesktopWindow::setInTaskbar(this, isMinimized()); // the window manager forgets it once hidden
+        if (!frameSettled_)
+            DesktopWindow::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
+    }
     QWidget::setVisible(visible);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class QMenuBar;
 class QScrollArea;
@@ -36,18 +40,30 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Sizes the form to its stored outer size less the window manager's frame. Done before the native
-    // window exists, since Qt takes the position of a created window's resize as the inside's.
+    // Sizes the form to its stored outer size less the window manager's frame, or, where the frame is too
+    // thick for the client area to hold the controls, just large enough to hold them. Done before the
+    // native window exists, since Qt takes the position of a created window's resize as the inside's.
     void applyStoredSize();
 
 protected:
     void setMenuBar(QMenuBar *menuBar);
+    bool event(QEvent *event) override;
 
 private:
+    void sizeForFrame(QMargins frame);
+    void adoptFrame(QMargins frame);
+    void restoreStateWhenHidden();
+    QSize controlsExtent() const;
+
     QScrollArea *scrollArea_;
     ClientCanvas *canvas_;
     QPoint outerPosition_;
     QSize outerSize_;
     bool inTaskbar_;
     bool sized_ = false;
+    QMargins sizedFor_;      // the frame the size was worked out for
+    QSize appliedSize_;
+    bool frameSettled_ = false; // the window manager has published the real frame since the first show
+    std::vector<QRect> recentNormalGeometries_; // the last is where the window goes back to from maximised
+    Qt::WindowStates stateWhenHidden_;
 };

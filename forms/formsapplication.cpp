@@ -140,6 +140,12 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::WindowStateChange)
             followMainFormState();
+    } else if (event->type() == QEvent::Close) {
+        // Only hidden: Qt would destroy the native window of a form whose close it accepts, and the window
+        // manager would forget where a maximised form goes back to.
+        event->ignore();
+        static_cast<QWidget *>(watched)->hide();
+        return true;
     } else if (event->type() == QEvent::Hide && mainForm_) {
         // A hidden form hands the activation on to the main form, as the window manager may not.
         auto *form = static_cast<QWidget *>(watched);
