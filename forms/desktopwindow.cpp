@@ -18,7 +18,7 @@ void DesktopWindow::requestFrameExtents() {}
 std::optional<QMargins> DesktopWindow::frameExtents() { return QMargins(); }
 void DesktopWindow::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
 void DesktopWindow::setInTaskbar(QWidget *, bool) {}
-void DesktopWindow::placeUnmapped(QWidget *, QRect) {}
+bool DesktopWindow::resizeInPlace(QWidget *, QSize) { return false; }
 
 #else
 
@@ -267,18 +267,16 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
     xcb_flush(connection);
 }
 
-void placeUnmapped(QWidget *window, QRect nativeGeometry)
+bool resizeInPlace(QWidget *window, QSize nativeSize)
 {
     xcb_connection_t *connection = x11Connection();
-    if (!connection || window->isVisible())
-        return;
-    const uint32_t values[] = {uint32_t(nativeGeometry.x()), uint32_t(nativeGeometry.y()),
-                               uint32_t(nativeGeometry.width()), uint32_t(nativeGeometry.height())};
+    if (!connection)
+        return false;
+    const uint32_t values[] = {uint32_t(nativeSize.width()), uint32_t(nativeSize.height())};
     xcb_configure_window(connection, static_cast<xcb_window_t>(window->winId()),
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(connection);
+    return true;
 }
 
 } // namespace DesktopWindow

@@ -2,7 +2,7 @@
 
 #include <QMargins>
 #include <QPoint>
-#include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <optional>
@@ -31,8 +31,9 @@ qreal deviceRatioAt(QPoint logicalPosition);
 // window, the hint for the next mapping while it does not.
 void setInTaskbar(QWidget *window, bool inTaskbar);
 
-// Moves and sizes the unmapped native window (client area, device pixels), under Qt's feet: the window
-// manager takes the geometry a window has when mapped as the one to restore it to.
-void placeUnmapped(QWidget *window, QRect nativeGeometry);
+// Asks the window manager to size the mapped window's client area (device pixels) and leave its place
+// alone; false where there is no such request, for Qt's resize to do. Qt's resize sends a place too, which
+// some window managers take as the client's rather than the frame's.
+bool resizeInPlace(QWidget *window, QSize nativeSize);
 
 } // namespace DesktopWindow

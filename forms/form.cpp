@@ -57,9 +57,11 @@ void Form::sizeForFrame(QMargins frame)
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
     const QSize stored(inner(outerSize_.width(), frame.left() + frame.right()),
                        inner(outerSize_.height(), frame.top() + frame.bottom()));
-    resize(stored.expandedTo(controlsExtent()));
+    const QSize size = stored.expandedTo(controlsExtent());
+    if (!isVisible() || !DesktopWindow::resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
+        resize(size);
     sizedFor_ = frame;
-    appliedSize_ = size();
+    appliedSize_ = size;
 }
 
 // The client area that holds every control: the menu bar and the extent of the controls under it.
@@ -88,14 +90,15 @@ bool Form::event(QEvent *event)
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
+    case QEvent::WindowStateChange:
         if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
             (recentNormalGeometries_.empty() || recentNormalGeometries_.back() != geometry())) {
             if (recentNormalGeometries_.size() == 4)
                 recentNormalGeometries_.erase(recentNormalGeometries_.begin());
             recentNormalGeometries_.push_back(geometry());
         }
-        break;
-    case QEvent::WindowStateChange:
+        if (event->type() != QEvent::WindowStateChange)
+            break;
         // The window manager may move and size a window to its maximised place, one step at a time, before
         // it says it is maximised: those steps share the position or the size of the maximised window.
         if (isMaximized())

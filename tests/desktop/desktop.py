@@ -302,6 +302,19 @@ class Desktop:
         m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
         return int(m.group(1), 16) if m else None
 
+    def taskbar_entries(self, pid):
+        """Our windows the window manager lists without the skip-taskbar flag, in the order a panel shows
+        them."""
+        out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST"])
+        windows = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+        return [w for w in windows if self.pid(w) == pid and "_NET_WM_STATE_SKIP_TASKBAR" not in self.net_wm_state(w)]
+
+    def click_panel_entry(self, index):
+        """A real click on the panel's index-th task (tasks have a fixed width, along the bottom)."""
+        height = int(self.screen.split("x")[1])
+        self.xdotool("mousemove", str(index * PANEL_TASK_WIDTH + PANEL_TASK_WIDTH // 2),
+                     str(height - PANEL_HEIGHT // 2), "click", "1")
+
     def stacking_index(self, window):
         windows = self.client_windows()
         return windows.index(window) if window in windows else -1
