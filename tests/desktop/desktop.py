@@ -92,6 +92,7 @@ class Helper(typing.NamedTuple):
     command: list = None
     ready: typing.Callable = None
     prepare: typing.Callable = None
+    opt_in: bool = False  # run only when DESKTOPS=all: a large install
 
 
 PANEL_HEIGHT = 30
@@ -248,7 +249,11 @@ class Desktop:
 
     # -- reading the window manager ---------------------------------------------------------------
     def client_windows(self):
+        """The managed windows, bottom to top where the window manager publishes the stacking (xfwm4 does
+        only once it has restacked)."""
         out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        if "not found" in out:
+            out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST"])
         return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
 
     def prop(self, window, name):
@@ -329,8 +334,17 @@ WINDOW_MANAGERS = {wm.name: wm for wm in (
     Helper("mutter", ["mutter", "--x11", "--sm-disable"], Desktop.manager_ready),
     Helper("icewm", ["icewm", "--config={tmp}/icewm-preferences"], Desktop.manager_ready, _icewm_config),
     Helper("fluxbox", ["fluxbox", "-rc", "{tmp}/fluxbox-init"], Desktop.manager_ready, _fluxbox_config),
-    Helper("kwin", ["kwin_x11", "--replace"], Desktop.manager_ready),  # opt-in: DESKTOPS=all
+    Helper("kwin", ["kwin_x11", "--replace"], Desktop.manager_ready, opt_in=True),
     Helper("none"),
 )}
 
 PANELS = {"tint2": Helper("tint2", ["tint2", "-c", "{tmp}/tint2rc"], Desktop.panel_ready, _tint2_config)}
+
+
+def selected(name):
+    """Whether this run takes the window manager: every run takes all but the opt-in ones."""
+    return not WINDOW_MANAGERS[name].opt_in or os.environ.get("DESKTOPS") == "all"
+
+
+if __name__ == "__main__":  # the matrix's names, for CTest
+    print(";".join(WINDOW_MANAGERS))

@@ -1,11 +1,14 @@
 """What a user sees of the two windows on the window manager WINDOW_MANAGER names, with the panel PANEL
 names: frames, the taskbar, minimising, closing. Where the window manager cannot do a thing at all, the test
 says so and checks what the program does instead."""
+import os
 import sys
 
+import desktop
 from expected_lines import lines
 from programtest import FORM1_OUTER, FORM2_OUTER, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 GRID_EXTENT = (540, 360)
 LAST_SLOT_BOTTOM = 326 + 13
 
@@ -176,4 +179,7 @@ class WindowManager(ProgramTest):
 
 
 if __name__ == "__main__":
+    if not desktop.selected(os.environ.get("WINDOW_MANAGER", "openbox")):
+        print("an opt-in window manager: DESKTOPS=all runs it", file=sys.stderr)
+        sys.exit(SKIPPED)
     unittest.main(verbosity=2)
