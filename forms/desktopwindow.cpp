@@ -17,6 +17,8 @@ qreal DesktopWindow::deviceRatioAt(QPoint logicalPosition)
 void DesktopWindow::requestFrameExtents() {}
 std::optional<QMargins> DesktopWindow::frameExtents() { return QMargins(); }
 void DesktopWindow::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
+void DesktopWindow::whenWithdrawn(QWidget *, std::function<void()> then) { then(); }
+void DesktopWindow::setInitialState(QWidget *, bool) {}
 void DesktopWindow::setInTaskbar(QWidget *, bool) {}
 bool DesktopWindow::resizeInPlace(QWidget *, QSize) { return false; }
 
@@ -149,19 +151,23 @@ std::optional<QMargins> awaitFrameExtents(xcb_connection_t *connection, const Fr
     return extents;
 }
 
-// Hands each form the frame the window manager publishes for its native window.
-class FrameExtentsWatch : public QAbstractNativeEventFilter
+// Hands each form the frame the window manager publishes for its native window, and tells it when the
+// window manager has let go of a window it withdrew.
+class WindowWatch : public QAbstractNativeEventFilter
 {
 public:
-    explicit FrameExtentsWatch(xcb_connection_t *connection)
-        : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS"))
+    explicit WindowWatch(xcb_connection_t *connection)
+        : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")),
+          stateAtom_(atom(connection, "WM_STATE"))
     {
     }
 
-    void watch(xcb_window_t window, std::function<void(QMargins)> onFrame)
+    void watchFrame(xcb_window_t window, std::function<void(QMargins)> onFrame)
     {
-        watched_[window] = std::move(onFrame);
+        frameWatches_[window] = std::move(onFrame);
     }
+
+    void watchWithdrawal(xcb_window_t window, std::function<void()> then) { withdrawalWatches_[window] = std::move(then); }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
@@ -171,22 +177,48 @@ public:
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (change->atom != extentsAtom_ || change->state != XCB_PROPERTY_NEW_VALUE)
-            return false;
-        const auto found = watched_.find(change->window);
-        if (found == watched_.end())
-            return false;
-        const auto values = property<uint32_t>(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
-        if (values.size() == 4)
-            found->second(marginsFrom(values));
-        return false; // Qt reads the frame too
+        if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE) {
+            if (const auto found = frameWatches_.find(change->window); found != frameWatches_.end()) {
+                const auto values = property<uint32_t>(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
+                if (values.size() == 4)
+                    found->second(marginsFrom(values));
+            }
+        } else if (change->atom == stateAtom_) {
+            const auto found = withdrawalWatches_.find(change->window);
+            if (found != withdrawalWatches_.end() && withdrawn(change)) {
+                const auto then = std::move(found->second);
+                withdrawalWatches_.erase(found);
+                then();
+            }
+        }
+        return false; // Qt reads these too
     }
 
 private:
+    bool withdrawn(const xcb_property_notify_event_t *change) const
+    {
+        if (change->state == XCB_PROPERTY_DELETE)
+            return true;
+        const auto values = property<uint32_t>(connection_, change->window, stateAtom_, stateAtom_);
+        return !values.empty() && values[0] == 0;
+    }
+
     xcb_connection_t *connection_;
     xcb_atom_t extentsAtom_;
-    std::map<xcb_window_t, std::function<void(QMargins)>> watched_;
+    xcb_atom_t stateAtom_;
+    std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
+    std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
 };
+
+WindowWatch *windowWatch(xcb_connection_t *connection)
+{
+    static auto *watch = [connection] {
+        auto *filter = new WindowWatch(connection);
+        qApp->installNativeEventFilter(filter);
+        return filter;
+    }();
+    return watch;
+}
 
 std::optional<FrameRequest> &pendingRequest()
 {
@@ -218,15 +250,16 @@ std::optional<QMargins> frameExtents()
 
 void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
-    static auto *watch = [connection] {
-        auto *filter = new FrameExtentsWatch(connection);
-        qApp->installNativeEventFilter(filter);
-        return filter;
-    }();
-    watch->watch(static_cast<xcb_window_t>(window->winId()), std::move(onFrame));
+    if (xcb_connection_t *connection = x11Connection())
+        windowWatch(connection)->watchFrame(static_cast<xcb_window_t>(window->winId()), std::move(onFrame));
+}
+
+void whenWithdrawn(QWidget *window, std::function<void()> then)
+{
+    if (xcb_connection_t *connection = x11Connection())
+        windowWatch(connection)->watchWithdrawal(static_cast<xcb_window_t>(window->winId()), std::move(then));
+    else
+        then();
 }
 
 void setInTaskbar(QWidget *window, bool inTaskbar)
@@ -264,6 +297,23 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                             static_cast<uint32_t>(states.size()), states.data());
     }
+    xcb_flush(connection);
+}
+
+void setInitialState(QWidget *window, bool iconic)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || window->isVisible())
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    constexpr uint32_t stateHint = 1u << 1, normalState = 1, iconicState = 3;
+    constexpr size_t hintsLength = 9; // flags, input, initial state, icon pixmap, window, x, y, mask, group
+    auto hints = property<uint32_t>(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    hints.resize(hintsLength, 0);
+    hints[0] |= stateHint;
+    hints[2] = iconic ? iconicState : normalState;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        uint32_t(hints.size()), hints.data());
     xcb_flush(connection);
 }
 

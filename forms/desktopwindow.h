@@ -24,12 +24,20 @@ std::optional<QMargins> frameExtents();
 // around window (_NET_FRAME_EXTENTS), from the event loop. Call again after the native window is remade.
 void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame);
 
+// Calls then, once, from the event loop, when the window manager has let go of the window that was just
+// hidden (ICCCM: its WM_STATE is Withdrawn or gone); only then may the window be mapped as a new one.
+void whenWithdrawn(QWidget *window, std::function<void()> then);
+
 // Device pixels per logical pixel on the screen that holds the point.
 qreal deviceRatioAt(QPoint logicalPosition);
 
 // Gives the window a taskbar entry or takes it away: a request to the window manager while it manages the
 // window, the hint for the next mapping while it does not.
 void setInTaskbar(QWidget *window, bool inTaskbar);
+
+// Sets the state the unmapped window is to be mapped in (ICCCM's initial state): Qt leaves it out, and
+// some window managers map a minimised window as a normal one without it.
+void setInitialState(QWidget *window, bool iconic);
 
 // Asks the window manager to size the mapped window's client area (device pixels) and leave its place
 // alone; false where there is no such request, for Qt's resize to do. Qt's resize sends a place too, which

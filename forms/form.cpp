@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -85,6 +86,25 @@ void Form::adoptFrame(QMargins frame)
         sizeForFrame(frame);
 }
 
+// Some panels (tint2) look at the skip flag of an iconified window only when the window manager's list of
+// windows changes: the form is withdrawn and mapped again, iconified, for the list to change.
+void Form::relistMinimised()
+{
+    if (!isMinimized() || !isVisible() || relisting_)
+        return;
+    relisting_ = true;
+    setVisible(false);
+    const auto mapAgain = [this] {
+        if (!relisting_)
+            return;
+        relisting_ = false;
+        if (!isVisible())
+            setVisible(true);
+    };
+    DesktopWindow::whenWithdrawn(this, mapAgain);
+    QTimer::singleShot(std::chrono::seconds(1), this, mapAgain); // a window manager that never lets go
+}
+
 bool Form::event(QEvent *event)
 {
     switch (event->type()) {
@@ -108,8 +128,11 @@ bool Form::event(QEvent *event)
                 recentNormalGeometries_.pop_back();
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised.
-        if (!inTaskbar_ && isVisible())
+        if (!inTaskbar_ && isVisible()) {
             DesktopWindow::setInTaskbar(this, isMinimized());
+            if (isMinimized())
+                QMetaObject::invokeMethod(this, &Form::relistMinimised, Qt::QueuedConnection);
+        }
         break;
     default:
         break;
@@ -161,6 +184,7 @@ void Form::setVisible(bool visible)
         if (!sized_)
             applyStoredSize();
         restoreStateWhenHidden();
+        DesktopWindow::setInitialState(this, isMinimized());
         if (!inTaskbar_)
             DesktopWindow::setInTaskbar(this, isMinimized()); // the window manager forgets it once hidden
         if (!frameSettled_)

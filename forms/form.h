@@ -53,6 +53,7 @@ private:
     void sizeForFrame(QMargins frame);
     void adoptFrame(QMargins frame);
     void restoreStateWhenHidden();
+    void relistMinimised();
     QSize controlsExtent() const;
 
     QScrollArea *scrollArea_;
@@ -66,4 +67,5 @@ private:
     bool frameSettled_ = false; // the window manager has published the real frame since the first show
     std::vector<QRect> recentNormalGeometries_; // the last is where the window goes back to from maximised
     Qt::WindowStates stateWhenHidden_;
+    bool relisting_ = false;
 };

@@ -104,10 +104,11 @@ class WindowManager(ProgramTest):
         self.key("Right", "space")  # the click leaves it minimised, and writes its lines
         wait_for(lambda: self.a11y.focused_button() == "He", what="He focused")
         self.assertFalse(d.is_viewable(form2))
-        # What a panel sends when its entry is clicked (tint2 shows no entry for a window that leaves the
-        # skip list while iconified: docs/window-managers.md).
-        d.run_text(["wmctrl", "-i", "-a", hex(form2)])
-        wait_for(lambda: d.is_viewable(form2), what="Form2 restored from its taskbar entry")
+        if d.panel:
+            d.click_panel_entry(self.taskbar().index(form2))
+        else:
+            self.activate(form2)
+        wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
         self.wait_form2_shows(lines(2))
         wait_for(lambda: self.taskbar() == [self.form1], what="Form2 out of the taskbar once restored")
 
@@ -126,7 +127,7 @@ class WindowManager(ProgramTest):
         if form2 and d.wm.name not in NO_ICONIFY_REQUESTS:
             # Minimised, closed, shown again: still minimised, in the taskbar, with the new lines.
             d.xdotool("windowminimize", hex(form2))
-            wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
+            wait_for(lambda: self.taskbar() == [self.form1, form2], what="Form2 minimised, in the taskbar")
             d.run_text(["wmctrl", "-i", "-c", hex(form2)])
             wait_for(lambda: form2 not in d.client_windows(), what="Form2 closed while minimised")
             self.activate(self.form1)
