@@ -90,9 +90,9 @@ void Form::adoptFrame(QMargins frame)
 // windows changes: the form is withdrawn and mapped again, iconified, for the list to change.
 void Form::relistMinimised()
 {
-    if (!isMinimized() || !isVisible() || relisting_)
+    if (!isMinimized() || !isVisible() || relisted_)
         return;
-    relisting_ = true;
+    relisted_ = relisting_ = true; // once for each time it is minimised
     setVisible(false);
     const auto mapAgain = [this] {
         if (!relisting_)
@@ -101,7 +101,8 @@ void Form::relistMinimised()
         if (!isVisible())
             setVisible(true);
     };
-    DesktopWindow::whenWithdrawn(this, mapAgain);
+    // Out of the native event filter: Qt has yet to see the withdrawal itself.
+    DesktopWindow::whenWithdrawn(this, [this, mapAgain] { QMetaObject::invokeMethod(this, mapAgain, Qt::QueuedConnection); });
     QTimer::singleShot(std::chrono::seconds(1), this, mapAgain); // a window manager that never lets go
 }
 
@@ -130,7 +131,9 @@ bool Form::event(QEvent *event)
         // exactly as long as it is minimised.
         if (!inTaskbar_ && isVisible()) {
             DesktopWindow::setInTaskbar(this, isMinimized());
-            if (isMinimized())
+            if (!isMinimized())
+                relisted_ = false;
+            else if (!relisted_)
                 QMetaObject::invokeMethod(this, &Form::relistMinimised, Qt::QueuedConnection);
         }
         break;
@@ -178,6 +181,8 @@ void Form::restoreStateWhenHidden()
 
 void Form::setVisible(bool visible)
 {
+    if (visible && relisting_)
+        return; // mapped again once the window manager has let go of it
     if (!visible && isVisible())
         stateWhenHidden_ = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (visible && !isVisible()) {

@@ -68,4 +68,5 @@ private:
     std::vector<QRect> recentNormalGeometries_; // the last is where the window goes back to from maximised
     Qt::WindowStates stateWhenHidden_;
     bool relisting_ = false;
+    bool relisted_ = false;
 };

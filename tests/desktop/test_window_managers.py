@@ -17,6 +17,9 @@ LAST_SLOT_BOTTOM = 326 + 13
 KEEPS_NORMAL_GEOMETRY = {"openbox"}
 # Window managers that do not iconify on a client's request (WM_CHANGE_STATE), as a panel or a pager sends.
 NO_ICONIFY_REQUESTS = {"mutter"}
+# Window managers under which the panel's window gets no clicks (measured with tint2): the test sends what
+# the panel would.
+PANEL_GETS_NO_CLICKS = {"fluxbox"}
 
 
 def note(text):
@@ -99,15 +102,16 @@ class WindowManager(ProgramTest):
         # A minimised Form2 has a taskbar entry of its own, and the panel brings it back.
         d.xdotool("windowminimize", hex(form2))
         wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
-        wait_for(lambda: self.taskbar() == [self.form1, form2], what="Form2 in the taskbar while minimised")
+        wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
         self.activate(self.form1)
         self.key("Right", "space")  # the click leaves it minimised, and writes its lines
         wait_for(lambda: self.a11y.focused_button() == "He", what="He focused")
         self.assertFalse(d.is_viewable(form2))
-        if d.panel:
+        if d.panel and d.wm.name not in PANEL_GETS_NO_CLICKS:
             d.click_panel_entry(self.taskbar().index(form2))
         else:
-            self.activate(form2)
+            note(f"{d.wm.name}: the panel gets no clicks; its request to activate the window is sent instead")
+            d.run_text(["wmctrl", "-i", "-a", hex(form2)])
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
         self.wait_form2_shows(lines(2))
         wait_for(lambda: self.taskbar() == [self.form1], what="Form2 out of the taskbar once restored")
@@ -127,7 +131,7 @@ class WindowManager(ProgramTest):
         if form2 and d.wm.name not in NO_ICONIFY_REQUESTS:
             # Minimised, closed, shown again: still minimised, in the taskbar, with the new lines.
             d.xdotool("windowminimize", hex(form2))
-            wait_for(lambda: self.taskbar() == [self.form1, form2], what="Form2 minimised, in the taskbar")
+            wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 minimised, in the taskbar: {self.taskbar_report(form2)}")
             d.run_text(["wmctrl", "-i", "-c", hex(form2)])
             wait_for(lambda: form2 not in d.client_windows(), what="Form2 closed while minimised")
             self.activate(self.form1)
