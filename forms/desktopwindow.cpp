@@ -129,7 +129,7 @@ std::optional<QMargins> awaitFrameExtents(xcb_connection_t *connection, const Fr
     using namespace std::chrono_literals;
     // Long enough for a manager that answers, even on a loaded machine; one that never answers must not
     // hold back the first paint. A late or missing answer is made good once the real frame is known.
-    constexpr auto answerBound = 50ms;
+    constexpr auto answerBound = 75ms;
     if (request.probe == XCB_NONE)
         return QMargins();
 

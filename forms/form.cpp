@@ -120,13 +120,6 @@ bool Form::event(QEvent *event)
         }
         if (event->type() != QEvent::WindowStateChange)
             break;
-        // The window manager may move and size a window to its maximised place, one step at a time, before
-        // it says it is maximised: those steps share the position or the size of the maximised window.
-        if (isMaximized())
-            while (!recentNormalGeometries_.empty() && recentNormalGeometries_.back() != geometry() &&
-                   (recentNormalGeometries_.back().topLeft() == geometry().topLeft() ||
-                    recentNormalGeometries_.back().size() == geometry().size()))
-                recentNormalGeometries_.pop_back();
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised.
         if (!inTaskbar_ && isVisible()) {
@@ -167,10 +160,22 @@ void Form::Show()
 // Some window managers clear the state of a window they no longer manage: it comes back as it went. A
 // maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped at
 // its normal place, where the window manager maximises it from.
+// Where the maximised window goes back to. The window manager may move and size a window to its maximised
+// place, in one step or two, before it says it is maximised: those steps share the position or the size of
+// the maximised window.
+QRect Form::normalGeometry() const
+{
+    for (auto recent = recentNormalGeometries_.rbegin(); recent != recentNormalGeometries_.rend(); ++recent)
+        if (recent->topLeft() != maximisedGeometry_.topLeft() && recent->size() != maximisedGeometry_.size() &&
+            (recent->topLeft() != QPoint(0, 0) || sizedFor_.isNull())) // Qt's passing origin while reparented
+            return *recent;
+    return {};
+}
+
 void Form::restoreStateWhenHidden()
 {
-    if ((stateWhenHidden_ & Qt::WindowMaximized) && !recentNormalGeometries_.empty()) {
-        const QRect normal = recentNormalGeometries_.back();
+    if ((stateWhenHidden_ & Qt::WindowMaximized) && normalGeometry().isValid()) {
+        const QRect normal = normalGeometry();
         setWindowState(Qt::WindowNoState);
         setGeometry(normal);
         setWindowState(stateWhenHidden_);
@@ -183,8 +188,11 @@ void Form::setVisible(bool visible)
 {
     if (visible && relisting_)
         return; // mapped again once the window manager has let go of it
-    if (!visible && isVisible())
+    if (!visible && isVisible()) {
         stateWhenHidden_ = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+        if (isMaximized())
+            maximisedGeometry_ = geometry();
+    }
     if (visible && !isVisible()) {
         if (!sized_)
             applyStoredSize();

@@ -65,7 +65,10 @@ private:
     QMargins sizedFor_;      // the frame the size was worked out for
     QSize appliedSize_;
     bool frameSettled_ = false; // the window manager has published the real frame since the first show
-    std::vector<QRect> recentNormalGeometries_; // the last is where the window goes back to from maximised
+    QRect normalGeometry() const;
+
+    std::vector<QRect> recentNormalGeometries_; // while neither maximised nor minimised
+    QRect maximisedGeometry_;                   // when last hidden maximised
     Qt::WindowStates stateWhenHidden_;
     bool relisting_ = false;
     bool relisted_ = false;

@@ -12,9 +12,9 @@ SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 GRID_EXTENT = (540, 360)
 LAST_SLOT_BOTTOM = 326 + 13
 
-# Window managers that keep the size a maximised window goes back to when it is withdrawn and mapped
-# again; the others (see docs/window-managers.md) choose it themselves.
-KEEPS_NORMAL_GEOMETRY = {"openbox"}
+# Window managers that un-maximise a window mapped maximised to where it was when mapped; the others
+# (docs/window-managers.md) choose that place themselves.
+KEEPS_NORMAL_GEOMETRY = {"openbox", "xfwm4", "metacity", "mutter"}
 # Window managers that do not iconify on a client's request (WM_CHANGE_STATE), as a panel or a pager sends.
 NO_ICONIFY_REQUESTS = {"mutter"}
 # Window managers under which the panel's window gets no clicks (measured with tint2): the test sends what
