@@ -17,6 +17,8 @@ LAST_SLOT_BOTTOM = 326 + 13
 KEEPS_NORMAL_GEOMETRY = {"openbox", "xfwm4", "metacity", "mutter"}
 # Window managers that do not iconify on a client's request (WM_CHANGE_STATE), as a panel or a pager sends.
 NO_ICONIFY_REQUESTS = {"mutter"}
+# Window managers that at times place anew a window mapped iconified, whatever place it asks for (measured).
+PLACES_ICONIC_MAPS_ANEW = {"openbox"}
 # Window managers under which the panel's window gets no clicks (measured with tint2): the test sends what
 # the panel would.
 PANEL_GETS_NO_CLICKS = {"fluxbox"}
@@ -61,6 +63,16 @@ class WindowManager(ProgramTest):
         for title in ("Form1", "Form2"):  # the content fits its window: no scroll bar at first show
             self.assertEqual(self.a11y.showing(title, "scroll bar"), [], title)
 
+    def assert_restored_at(self, form2, before):
+        """Where a minimised Form2 comes back: where it was, but for openbox's placing it at times anew."""
+        d = self.desktop
+        if d.wm.name in PLACES_ICONIC_MAPS_ANEW:
+            self.assertEqual(d.outer_geometry(form2)[2:], before[2:])
+            if d.outer_geometry(form2) != before:
+                note(f"{d.wm.name}: restored at {d.outer_geometry(form2)}, its own placement (was {before})")
+        else:
+            self.assertEqual(d.outer_geometry(form2), before)
+
     def taskbar_report(self, form2):
         d = self.desktop
         return (f"entries {[hex(w) for w in self.taskbar()]}, Form2 {hex(form2)} {d.net_wm_state(form2)} "
@@ -99,7 +111,8 @@ class WindowManager(ProgramTest):
         d.run_text(["wmctrl", "-i", "-a", hex(self.form1)])
         wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2), what="Form2 back with Form1")
 
-        # A minimised Form2 has a taskbar entry of its own, and the panel brings it back.
+        # A minimised Form2 has a taskbar entry of its own, and the panel brings it back where it was.
+        before = d.outer_geometry(form2)
         d.xdotool("windowminimize", hex(form2))
         wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
         wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
@@ -114,6 +127,7 @@ class WindowManager(ProgramTest):
             d.run_text(["wmctrl", "-i", "-a", hex(form2)])
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
         self.wait_form2_shows(lines(2))
+        self.assert_restored_at(form2, before)
         wait_for(lambda: self.taskbar() == [self.form1], what="Form2 out of the taskbar once restored")
 
     def start_with_form2(self):
@@ -129,18 +143,21 @@ class WindowManager(ProgramTest):
         d = self.desktop
         form2 = self.start_with_form2()
         if form2 and d.wm.name not in NO_ICONIFY_REQUESTS:
-            # Minimised, closed, shown again: still minimised, in the taskbar, with the new lines.
+            # Minimised, closed, shown again: still minimised, in the taskbar, with the new lines, and
+            # restored where it was.
+            before = d.outer_geometry(form2)
             d.xdotool("windowminimize", hex(form2))
             wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 minimised, in the taskbar: {self.taskbar_report(form2)}")
             d.run_text(["wmctrl", "-i", "-c", hex(form2)])
             wait_for(lambda: form2 not in d.client_windows(), what="Form2 closed while minimised")
             self.activate(self.form1)
             self.key("Right", "space")
-            wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
+            wait_for(lambda: self.taskbar() == [self.form1, form2],
+                     what=f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
             self.assertFalse(d.is_viewable(form2))
             self.activate(form2)
             self.wait_form2_shows(lines(2))
-
+            self.assert_restored_at(form2, before)
         elif form2:
             note(f"{d.wm.name}: does not iconify on request; minimise, close, click not tried")
 
