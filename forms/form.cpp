@@ -124,11 +124,14 @@ bool Form::event(QEvent *event)
         // exactly as long as it is minimised.
         if (!inTaskbar_ && isVisible()) {
             DesktopWindow::setInTaskbar(this, isMinimized());
-            if (!isMinimized())
-                relisted_ = false;
-            else if (!relisted_)
+            if (isMinimized() && !relisted_)
                 QMetaObject::invokeMethod(this, &Form::relistMinimised, Qt::QueuedConnection);
         }
+        break;
+    case QEvent::WindowActivate:
+        // Restored and in use again. Not on a plain state change: KWin says a window it maps again iconified
+        // is normal for a moment, and the form would be listed again and again.
+        relisted_ = false;
         break;
     default:
         break;

@@ -14,7 +14,7 @@ LAST_SLOT_BOTTOM = 326 + 13
 
 # Window managers that un-maximise a window mapped maximised to where it was when mapped; the others
 # (docs/window-managers.md) choose that place themselves.
-KEEPS_NORMAL_GEOMETRY = {"openbox", "xfwm4", "metacity", "mutter"}
+KEEPS_NORMAL_GEOMETRY = {"openbox", "xfwm4", "metacity", "mutter", "kwin"}
 # Window managers that do not iconify on a client's request (WM_CHANGE_STATE), as a panel or a pager sends.
 NO_ICONIFY_REQUESTS = {"mutter"}
 # Window managers that at times place anew a window mapped iconified, whatever place it asks for (measured).
@@ -121,7 +121,8 @@ class WindowManager(ProgramTest):
         wait_for(lambda: self.a11y.focused_button() == "He", what="He focused")
         self.assertFalse(d.is_viewable(form2))
         if d.panel and d.wm.name not in PANEL_GETS_NO_CLICKS:
-            d.click_panel_entry(self.taskbar().index(form2))
+            entries = wait_for(lambda: form2 in self.taskbar() and self.taskbar(), what="Form2's taskbar entry")
+            d.click_panel_entry(entries.index(form2))
         else:
             note(f"{d.wm.name}: the panel gets no clicks; its request to activate the window is sent instead")
             d.run_text(["wmctrl", "-i", "-a", hex(form2)])
