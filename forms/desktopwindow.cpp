@@ -18,6 +18,7 @@ void DesktopWindow::requestFrameExtents() {}
 std::optional<QMargins> DesktopWindow::frameExtents() { return QMargins(); }
 void DesktopWindow::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
 void DesktopWindow::whenWithdrawn(QWidget *, std::function<void()> then) { then(); }
+void DesktopWindow::forget(QWidget *) {}
 void DesktopWindow::setInitialState(QWidget *, bool) {}
 void DesktopWindow::setInTaskbar(QWidget *, bool) {}
 bool DesktopWindow::resizeInPlace(QWidget *, QSize) { return false; }
@@ -169,6 +170,12 @@ public:
 
     void watchWithdrawal(xcb_window_t window, std::function<void()> then) { withdrawalWatches_[window] = std::move(then); }
 
+    void forget(xcb_window_t window)
+    {
+        frameWatches_.erase(window);
+        withdrawalWatches_.erase(window);
+    }
+
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
         if (eventType != "xcb_generic_event_t")
@@ -252,6 +259,12 @@ void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame)
 {
     if (xcb_connection_t *connection = x11Connection())
         windowWatch(connection)->watchFrame(static_cast<xcb_window_t>(window->winId()), std::move(onFrame));
+}
+
+void forget(QWidget *window)
+{
+    if (xcb_connection_t *connection = x11Connection(); connection && window->internalWinId())
+        windowWatch(connection)->forget(static_cast<xcb_window_t>(window->internalWinId()));
 }
 
 void whenWithdrawn(QWidget *window, std::function<void()> then)

@@ -28,6 +28,9 @@ void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame);
 // hidden (ICCCM: its WM_STATE is Withdrawn or gone); only then may the window be mapped as a new one.
 void whenWithdrawn(QWidget *window, std::function<void()> then);
 
+// Drops what was to be called for the window; call before it goes.
+void forget(QWidget *window);
+
 // Device pixels per logical pixel on the screen that holds the point.
 qreal deviceRatioAt(QPoint logicalPosition);
 

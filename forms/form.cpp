@@ -41,6 +41,11 @@ Form::Form(const FormSettings &settings)
     DesktopWindow::requestFrameExtents();
 }
 
+Form::~Form()
+{
+    DesktopWindow::forget(this);
+}
+
 void Form::applyStoredSize()
 {
     sized_ = true;

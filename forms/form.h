@@ -31,6 +31,7 @@ class Form : public QWidget
 
 public:
     explicit Form(const FormSettings &settings);
+    ~Form() override;
 
     // Controls are placed on this, in client-area coordinates.
     QWidget *client() const;
