@@ -178,7 +178,7 @@ class WindowManager(ProgramTest):
         self.activate(self.form1)
         self.click_element("Li")
         self.wait_form2_shows(lines(3))
-        self.assertEqual(self.form2(), form2)  # the same native window: closing only hid it
+        closed, form2 = form2, self.form2()
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(form2), what="Form2 maximised again")
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" not in d.net_wm_state(form2), what="Form2 un-maximised")
@@ -188,6 +188,7 @@ class WindowManager(ProgramTest):
         else:
             note(f"{d.wm.name}: un-maximised after a close to {d.outer_geometry(form2)}, its own choice "
                  f"(was {normal})")
+        self.assertEqual(form2, closed)  # the same native window: closing only hid it
 
     def test_closing_form1_ends_the_program(self):
         """Also while Form2 is shown."""
