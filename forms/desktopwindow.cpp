@@ -15,11 +15,17 @@ qreal DesktopWindow::deviceRatioAt(QPoint logicalPosition)
 
 // Built without X11: no window manager to ask, and Qt's portable API is all there is.
 void DesktopWindow::requestFrameExtents() {}
-QMargins DesktopWindow::frameExtents() { return {}; }
-void DesktopWindow::keepOutOfTaskbar(QWidget *) {}
+std::optional<QMargins> DesktopWindow::frameExtents() { return QMargins(); }
+void DesktopWindow::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
+void DesktopWindow::whenWithdrawn(QWidget *, std::function<void()> then) { then(); }
+void DesktopWindow::forget(QWidget *) {}
+void DesktopWindow::setInitialState(QWidget *, bool) {}
+void DesktopWindow::setInTaskbar(QWidget *, bool) {}
+bool DesktopWindow::resizeInPlace(QWidget *, QSize) { return false; }
 
 #else
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -29,8 +35,8 @@ void DesktopWindow::keepOutOfTaskbar(QWidget *) {}
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -114,20 +120,27 @@ FrameRequest sendFrameRequest(xcb_connection_t *connection)
     return request;
 }
 
-QMargins awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &request)
+QMargins marginsFrom(const std::vector<uint32_t> &values)
+{
+    return {int(values[0]), int(values[2]), int(values[1]), int(values[3])};
+}
+
+std::optional<QMargins> awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &request)
 {
     using namespace std::chrono_literals;
-    constexpr auto answerBound = 300ms;
+    // Long enough for a manager that answers, even on a loaded machine; one that never answers must not
+    // hold back the first paint. A late or missing answer is made good once the real frame is known.
+    constexpr auto answerBound = 75ms;
     if (request.probe == XCB_NONE)
-        return {};
+        return QMargins();
 
     // Qt's event thread owns this connection's events, so poll the property instead of waiting for its change.
     const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
-    QMargins extents;
+    std::optional<QMargins> extents;
     for (;;) {
         const auto values = property<uint32_t>(connection, request.probe, extentsAtom, XCB_ATOM_CARDINAL);
         if (values.size() == 4) {
-            extents = QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+            extents = marginsFrom(values);
             break;
         }
         if (std::chrono::milliseconds(request.sent.elapsed()) > answerBound)
@@ -137,6 +150,81 @@ QMargins awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &req
     xcb_destroy_window(connection, request.probe);
     xcb_flush(connection);
     return extents;
+}
+
+// Hands each form the frame the window manager publishes for its native window, and tells it when the
+// window manager has let go of a window it withdrew.
+class WindowWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit WindowWatch(xcb_connection_t *connection)
+        : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")),
+          stateAtom_(atom(connection, "WM_STATE"))
+    {
+    }
+
+    void watchFrame(xcb_window_t window, std::function<void(QMargins)> onFrame)
+    {
+        frameWatches_[window] = std::move(onFrame);
+    }
+
+    void watchWithdrawal(xcb_window_t window, std::function<void()> then) { withdrawalWatches_[window] = std::move(then); }
+
+    void forget(xcb_window_t window)
+    {
+        frameWatches_.erase(window);
+        withdrawalWatches_.erase(window);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE) {
+            if (const auto found = frameWatches_.find(change->window); found != frameWatches_.end()) {
+                const auto values = property<uint32_t>(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
+                if (values.size() == 4)
+                    found->second(marginsFrom(values));
+            }
+        } else if (change->atom == stateAtom_) {
+            const auto found = withdrawalWatches_.find(change->window);
+            if (found != withdrawalWatches_.end() && withdrawn(change)) {
+                const auto then = std::move(found->second);
+                withdrawalWatches_.erase(found);
+                then();
+            }
+        }
+        return false; // Qt reads these too
+    }
+
+private:
+    bool withdrawn(const xcb_property_notify_event_t *change) const
+    {
+        if (change->state == XCB_PROPERTY_DELETE)
+            return true;
+        const auto values = property<uint32_t>(connection_, change->window, stateAtom_, stateAtom_);
+        return !values.empty() && values[0] == 0;
+    }
+
+    xcb_connection_t *connection_;
+    xcb_atom_t extentsAtom_;
+    xcb_atom_t stateAtom_;
+    std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
+    std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
+};
+
+WindowWatch *windowWatch(xcb_connection_t *connection)
+{
+    static auto *watch = [connection] {
+        auto *filter = new WindowWatch(connection);
+        qApp->installNativeEventFilter(filter);
+        return filter;
+    }();
+    return watch;
 }
 
 std::optional<FrameRequest> &pendingRequest()
@@ -155,9 +243,9 @@ void requestFrameExtents()
         pendingRequest() = sendFrameRequest(connection);
 }
 
-QMargins frameExtents()
+std::optional<QMargins> frameExtents()
 {
-    static const QMargins extents = [] {
+    static const std::optional<QMargins> extents = []() -> std::optional<QMargins> {
         xcb_connection_t *connection = x11Connection();
         if (!connection)
             return QMargins();
@@ -167,7 +255,27 @@ QMargins frameExtents()
     return extents;
 }
 
-void keepOutOfTaskbar(QWidget *window)
+void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame)
+{
+    if (xcb_connection_t *connection = x11Connection())
+        windowWatch(connection)->watchFrame(static_cast<xcb_window_t>(window->winId()), std::move(onFrame));
+}
+
+void forget(QWidget *window)
+{
+    if (xcb_connection_t *connection = x11Connection(); connection && window->internalWinId())
+        windowWatch(connection)->forget(static_cast<xcb_window_t>(window->internalWinId()));
+}
+
+void whenWithdrawn(QWidget *window, std::function<void()> then)
+{
+    if (xcb_connection_t *connection = x11Connection())
+        windowWatch(connection)->watchWithdrawal(static_cast<xcb_window_t>(window->winId()), std::move(then));
+    else
+        then();
+}
+
+void setInTaskbar(QWidget *window, bool inTaskbar)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection)
@@ -175,11 +283,63 @@ void keepOutOfTaskbar(QWidget *window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    const auto states = property<xcb_atom_t>(connection, id, state, XCB_ATOM_ATOM);
-    if (std::find(states.begin(), states.end(), skip) != states.end())
-        return;
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
+    if (window->isVisible()) {
+        // The window manager owns the state of a window it manages (mapped or iconified).
+        constexpr uint32_t remove = 0, add = 1, fromApplication = 1;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = state;
+        message.data.data32[0] = inTaskbar ? remove : add;
+        message.data.data32[1] = skip;
+        message.data.data32[3] = fromApplication;
+        xcb_send_event(connection, 0, rootWindow(connection),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+    } else {
+        // Withdrawn: the hint is ours to set, and Qt merges it with its own when it maps the window.
+        auto states = property<xcb_atom_t>(connection, id, state, XCB_ATOM_ATOM);
+        const bool skipped = std::find(states.begin(), states.end(), skip) != states.end();
+        if (skipped == !inTaskbar)
+            return;
+        if (inTaskbar)
+            states.erase(std::remove(states.begin(), states.end(), skip), states.end());
+        else
+            states.push_back(skip);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(states.size()), states.data());
+    }
     xcb_flush(connection);
+}
+
+void setInitialState(QWidget *window, bool iconic)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || window->isVisible())
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    constexpr uint32_t stateHint = 1u << 1, normalState = 1, iconicState = 3;
+    constexpr size_t hintsLength = 9; // flags, input, initial state, icon pixmap, window, x, y, mask, group
+    auto hints = property<uint32_t>(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    hints.resize(hintsLength, 0);
+    hints[0] |= stateHint;
+    hints[2] = iconic ? iconicState : normalState;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        uint32_t(hints.size()), hints.data());
+    xcb_flush(connection);
+}
+
+bool resizeInPlace(QWidget *window, QSize nativeSize)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return false;
+    const uint32_t values[] = {uint32_t(nativeSize.width()), uint32_t(nativeSize.height())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(connection);
+    return true;
 }
 
 } // namespace DesktopWindow

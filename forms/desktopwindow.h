@@ -2,6 +2,10 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QSize>
+
+#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -12,14 +16,35 @@ namespace DesktopWindow {
 // sends it early, so the answer is there by the time the first form is sized.
 void requestFrameExtents();
 
-// That frame in device pixels, learnt once before any form is mapped; zero without a window manager that
-// answers _NET_REQUEST_FRAME_EXTENTS in time.
-QMargins frameExtents();
+// That frame in device pixels: zero without a window manager, nothing when one that says it answers has
+// not answered within a short bound (some never do). Learnt once.
+std::optional<QMargins> frameExtents();
+
+// Calls onFrame with the frame, in device pixels, each time the window manager publishes the one it put
+// around window (_NET_FRAME_EXTENTS), from the event loop. Call again after the native window is remade.
+void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame);
+
+// Calls then, once, from the event loop, when the window manager has let go of the window that was just
+// hidden (ICCCM: its WM_STATE is Withdrawn or gone); only then may the window be mapped as a new one.
+void whenWithdrawn(QWidget *window, std::function<void()> then);
+
+// Drops what was to be called for the window; call before it goes.
+void forget(QWidget *window);
 
 // Device pixels per logical pixel on the screen that holds the point.
 qreal deviceRatioAt(QPoint logicalPosition);
 
-// Asks the window manager to leave the window out of the taskbar; call before each mapping.
-void keepOutOfTaskbar(QWidget *window);
+// Gives the window a taskbar entry or takes it away: a request to the window manager while it manages the
+// window, the hint for the next mapping while it does not.
+void setInTaskbar(QWidget *window, bool inTaskbar);
+
+// Sets the state the unmapped window is to be mapped in (ICCCM's initial state): Qt leaves it out, and
+// some window managers map a minimised window as a normal one without it.
+void setInitialState(QWidget *window, bool iconic);
+
+// Asks the window manager to size the mapped window's client area (device pixels) and leave its place
+// alone; false where there is no such request, for Qt's resize to do. Qt's resize sends a place too, which
+// some window managers take as the client's rather than the frame's.
+bool resizeInPlace(QWidget *window, QSize nativeSize);
 
 } // namespace DesktopWindow

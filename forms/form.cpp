@@ -5,9 +5,12 @@
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
 
+#include <QEvent>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
@@ -38,17 +41,107 @@ Form::Form(const FormSettings &settings)
     DesktopWindow::requestFrameExtents();
 }
 
-// Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The frame
-// is in device pixels and does not scale with the display; rounding in device pixels keeps the outer size
-// exact wherever it can be.
+Form::~Form()
+{
+    DesktopWindow::forget(this);
+}
+
 void Form::applyStoredSize()
 {
     sized_ = true;
-    const QMargins frame = DesktopWindow::frameExtents();
+    // A window manager that has not answered yet is given no frame for now; the real one is adopted once
+    // it is published for the mapped window.
+    sizeForFrame(DesktopWindow::frameExtents().value_or(QMargins()));
+}
+
+// Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The frame
+// is in device pixels and does not scale with the display; rounding in device pixels keeps the outer size
+// exact wherever it can be.
+void Form::sizeForFrame(QMargins frame)
+{
     const qreal ratio = DesktopWindow::deviceRatioAt(outerPosition_);
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
-    resize(inner(outerSize_.width(), frame.left() + frame.right()),
-           inner(outerSize_.height(), frame.top() + frame.bottom()));
+    const QSize stored(inner(outerSize_.width(), frame.left() + frame.right()),
+                       inner(outerSize_.height(), frame.top() + frame.bottom()));
+    const QSize size = stored.expandedTo(controlsExtent());
+    if (!isVisible() || !DesktopWindow::resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
+        resize(size);
+    sizedFor_ = frame;
+    appliedSize_ = size;
+}
+
+// The client area that holds every control: the menu bar and the extent of the controls under it.
+QSize Form::controlsExtent() const
+{
+    QSize extent = canvas_->controlsExtent();
+    if (const QWidget *menuBar = layout()->menuBar())
+        extent.rheight() += menuBar->sizeHint().height();
+    return extent;
+}
+
+// Once per form, when the window manager first publishes the frame of the mapped window: a frame that
+// differs from the one the size was worked out for (a late answer, or none) corrects the size, unless the
+// user has sized the window meanwhile.
+void Form::adoptFrame(QMargins frame)
+{
+    if (frameSettled_ || !isVisible())
+        return;
+    frameSettled_ = true;
+    if (frame != sizedFor_ && size() == appliedSize_ && windowState() == Qt::WindowNoState)
+        sizeForFrame(frame);
+}
+
+// Some panels (tint2) look at the skip flag of an iconified window only when the window manager's list of
+// windows changes: the form is withdrawn and mapped again, iconified, for the list to change.
+void Form::relistMinimised()
+{
+    if (!isMinimized() || !isVisible() || relisted_)
+        return;
+    relisted_ = relisting_ = true; // once for each time it is minimised
+    setVisible(false);
+    const auto mapAgain = [this] {
+        if (!relisting_)
+            return;
+        relisting_ = false;
+        if (!isVisible())
+            setVisible(true);
+    };
+    // Out of the native event filter: Qt has yet to see the withdrawal itself.
+    DesktopWindow::whenWithdrawn(this, [this, mapAgain] { QMetaObject::invokeMethod(this, mapAgain, Qt::QueuedConnection); });
+    QTimer::singleShot(std::chrono::seconds(1), this, mapAgain); // a window manager that never lets go
+}
+
+bool Form::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
+            (recentNormalGeometries_.empty() || recentNormalGeometries_.back() != geometry())) {
+            if (recentNormalGeometries_.size() == 4)
+                recentNormalGeometries_.erase(recentNormalGeometries_.begin());
+            recentNormalGeometries_.push_back(geometry());
+        }
+        if (event->type() != QEvent::WindowStateChange)
+            break;
+        // A minimised form without a taskbar entry could not be got back from the panel: it has one for
+        // exactly as long as it is minimised.
+        if (!inTaskbar_ && isVisible()) {
+            DesktopWindow::setInTaskbar(this, isMinimized());
+            if (isMinimized() && !relisted_)
+                QMetaObject::invokeMethod(this, &Form::relistMinimised, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::WindowActivate:
+        // Restored and in use again. Not on a plain state change: KWin says a window it maps again iconified
+        // is normal for a moment, and the form would be listed again and again.
+        relisted_ = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 QWidget *Form::client() const
@@ -72,11 +165,51 @@ void Form::Show()
     activateWindow();
 }
 
+// Some window managers clear the state of a window they no longer manage: it comes back as it went. A
+// maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped at
+// its normal place, where the window manager maximises it from.
+// Where the maximised window goes back to. The window manager may move and size a window to its maximised
+// place, in one step or two, before it says it is maximised: those steps share the position or the size of
+// the maximised window.
+QRect Form::normalGeometry() const
+{
+    for (auto recent = recentNormalGeometries_.rbegin(); recent != recentNormalGeometries_.rend(); ++recent)
+        if (recent->topLeft() != maximisedGeometry_.topLeft() && recent->size() != maximisedGeometry_.size() &&
+            (recent->topLeft() != QPoint(0, 0) || sizedFor_.isNull())) // Qt's passing origin while reparented
+            return *recent;
+    return {};
+}
+
+void Form::restoreStateWhenHidden()
+{
+    if ((stateWhenHidden_ & Qt::WindowMaximized) && normalGeometry().isValid()) {
+        const QRect normal = normalGeometry();
+        setWindowState(Qt::WindowNoState);
+        setGeometry(normal);
+        setWindowState(stateWhenHidden_);
+    } else if (stateWhenHidden_ && windowState() != stateWhenHidden_) {
+        setWindowState(stateWhenHidden_);
+    }
+}
+
 void Form::setVisible(bool visible)
 {
-    if (visible && !sized_)
-        applyStoredSize();
-    if (visible && !isVisible() && !inTaskbar_)
-        DesktopWindow::keepOutOfTaskbar(this); // the window manager forgets it each time the window is hidden
+    if (visible && relisting_)
+        return; // mapped again once the window manager has let go of it
+    if (!visible && isVisible()) {
+        stateWhenHidden_ = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+        if (isMaximized())
+            maximisedGeometry_ = geometry();
+    }
+    if (visible && !isVisible()) {
+        if (!sized_)
+            applyStoredSize();
+        restoreStateWhenHidden();
+        DesktopWindow::setInitialState(this, isMinimized());
+        if (!inTaskbar_)
+            DesktopWindow::setInTaskbar(this, isMinimized()); // the window manager forgets it once hidden
+        if (!frameSettled_)
+            DesktopWindow::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
+    }
     QWidget::setVisible(visible);
 }

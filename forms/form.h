@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class QMenuBar;
 class QScrollArea;
@@ -27,6 +31,7 @@ class Form : public QWidget
 
 public:
     explicit Form(const FormSettings &settings);
+    ~Form() override;
 
     // Controls are placed on this, in client-area coordinates.
     QWidget *client() const;
@@ -36,18 +41,36 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Sizes the form to its stored outer size less the window manager's frame. Done before the native
-    // window exists, since Qt takes the position of a created window's resize as the inside's.
+    // Sizes the form to its stored outer size less the window manager's frame, or, where the frame is too
+    // thick for the client area to hold the controls, just large enough to hold them. Done before the
+    // native window exists, since Qt takes the position of a created window's resize as the inside's.
     void applyStoredSize();
 
 protected:
     void setMenuBar(QMenuBar *menuBar);
+    bool event(QEvent *event) override;
 
 private:
+    void sizeForFrame(QMargins frame);
+    void adoptFrame(QMargins frame);
+    void restoreStateWhenHidden();
+    void relistMinimised();
+    QSize controlsExtent() const;
+
     QScrollArea *scrollArea_;
     ClientCanvas *canvas_;
     QPoint outerPosition_;
     QSize outerSize_;
     bool inTaskbar_;
     bool sized_ = false;
+    QMargins sizedFor_;      // the frame the size was worked out for
+    QSize appliedSize_;
+    bool frameSettled_ = false; // the window manager has published the real frame since the first show
+    QRect normalGeometry() const;
+
+    std::vector<QRect> recentNormalGeometries_; // while neither maximised nor minimised
+    QRect maximisedGeometry_;                   // when last hidden maximised
+    Qt::WindowStates stateWhenHidden_;
+    bool relisting_ = false;
+    bool relisted_ = false;
 };

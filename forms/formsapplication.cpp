@@ -147,6 +147,13 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::WindowStateChange)
             followMainFormState();
+    } else if (event->type() == QEvent::Close && event->spontaneous()) {
+        // The user's close (through the window manager) only hides: Qt would destroy the native window of
+        // a form whose close it accepts, and the window manager would forget where a maximised form goes
+        // back to.
+        event->ignore();
+        static_cast<QWidget *>(watched)->hide();
+        return true;
     } else if (event->type() == QEvent::Hide && mainForm_) {
         // A hidden form hands the activation on to the main form, as the window manager may not.
         auto *form = static_cast<QWidget *>(watched);

@@ -65,6 +65,15 @@ class Accessible:
             return None
         return [label.name for label in self.find_all(window, "label")]
 
+    def extents(self, node):
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    def showing(self, window_title, role):
+        """The nodes of a role that are on the screen in a window."""
+        window = self.window(window_title)
+        return [n for n in self.find_all(window, role) if n.getState().contains(pyatspi.STATE_SHOWING)]
+
     def focused_button(self):
         for button in self.buttons():
             if button.getState().contains(pyatspi.STATE_FOCUSED):

@@ -10,6 +10,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import typing
 
 DEFAULT_TIMEOUT = 10.0
 
@@ -35,10 +36,80 @@ def _read_line(stream, timeout, what):
     return stream.readline().strip()
 
 
+def _write(tmp, name, text):
+    with open(os.path.join(tmp, name), "w") as f:
+        f.write(text)
+
+
+def _openbox_config(tmp):
+    """Openbox's own configuration without the desktop's mouse bindings: a stray click on the desktop
+    would open the root menu, whose items start programs and can end the window manager."""
+    with open("/etc/xdg/openbox/rc.xml") as f:
+        config = f.read()
+    _write(tmp, "openbox-rc.xml", re.sub(r'<context name="Root">.*?</context>', "", config, flags=re.S))
+
+
+def _fluxbox_config(tmp):
+    """Fluxbox without its own toolbar (the panel stands for it) and without desktop menus."""
+    _write(tmp, "fluxbox-keys", "Mod1 F4 :Close\nMod1 Tab :NextWindow\n")
+    _write(tmp, "fluxbox-init", f"session.keyFile: {tmp}/fluxbox-keys\nsession.screen0.toolbar.visible: false\n"
+                                "session.screen0.slit.autoHide: true\n")
+
+
+def _icewm_config(tmp):
+    """IceWM without its own task bar (the panel stands for it) and without desktop menus."""
+    _write(tmp, "icewm-preferences", "ShowTaskBar=0\nDesktopWinMenuButton=0\nDesktopWinListButton=0\n"
+                                     "DesktopMenuButton=0\n")
+
+
+def _tint2_config(tmp):
+    """A taskbar along the bottom with tasks of a fixed width, so the n-th entry is found by position."""
+    _write(tmp, "tint2rc", f"""panel_items = T
+panel_size = 100% {PANEL_HEIGHT}
+panel_position = bottom left horizontal
+panel_padding = 0 0 0
+panel_dock = 0
+wm_menu = 0
+strut_policy = follow_size
+taskbar_mode = single_desktop
+taskbar_padding = 0 0 0
+taskbar_sort_order = none
+task_text = 1
+task_icon = 1
+task_centered = 1
+task_maximum_size = {PANEL_TASK_WIDTH} {PANEL_HEIGHT}
+task_padding = 0 0 0
+mouse_left = toggle_iconify
+mouse_middle = none
+mouse_right = none
+""")
+
+
+class Helper(typing.NamedTuple):
+    """A window manager or a panel: how to start it and how to know it is ready. A window manager's
+    command None means none at all."""
+    name: str
+    command: list = None
+    ready: typing.Callable = None
+    prepare: typing.Callable = None
+    opt_in: bool = False  # run only when DESKTOPS=all: a large install
+
+
+PANEL_HEIGHT = 30
+PANEL_TASK_WIDTH = 150
+
 class Desktop:
-    def __init__(self, screen="1280x1024x24", window_manager=True, extra_env=None):
+    def __init__(self, screen="1280x1024x24", window_manager=True, extra_env=None, panel=None):
+        """window_manager: True for the one WINDOW_MANAGER names (openbox when unset), False or "none" for
+        none, or a name from WINDOW_MANAGERS. panel: a name from PANELS, "" for none, None for the one PANEL
+        names (none when unset)."""
+        if window_manager is True:
+            window_manager = os.environ.get("WINDOW_MANAGER", "openbox")
+        self.wm = WINDOW_MANAGERS[window_manager or "none"]
+        self.window_manager = self.wm.command is not None
+        panel = os.environ.get("PANEL", "") if panel is None else panel
+        self.panel = PANELS[panel] if panel and self.window_manager else None
         self.screen = screen
-        self.window_manager = window_manager
         self.extra_env = extra_env or {}
         self.processes = []
         self.tmp = None
@@ -104,40 +175,43 @@ class Desktop:
         env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
 
         if self.window_manager:
-            self._start_openbox()
+            self._start_helper(self.wm)
+        if self.panel:
+            self._start_helper(self.panel)
 
-    def _start_openbox(self):
-        rc = self._openbox_config()
-        log_path = os.path.join(self.tmp, "openbox.log")
+    def _start_helper(self, helper):
+        """Starts a window manager or a panel from its table entry and waits until it is ready."""
+        if helper.prepare:
+            helper.prepare(self.tmp)
+        command = [part.format(tmp=self.tmp) for part in helper.command]
+        log_path = os.path.join(self.tmp, f"{helper.name}.log")
         for attempt in range(2):  # a loaded machine has been seen to lose the first one
             with open(log_path, "w") as log:
-                wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", rc], env=self.env,
-                                      stdout=log, stderr=log, start_new_session=True)
-            self.processes.append(wm)
+                process = subprocess.Popen(command, env=self.env, stdout=log, stderr=log, start_new_session=True)
+            self.processes.append(process)
             try:
-                wait_for(self._manager_ready, 30, what="openbox")
+                wait_for(lambda: process.poll() is None and helper.ready(self), 30, what=helper.name)
                 return
             except AssertionError:
-                os.killpg(wm.pid, signal.SIGKILL)
-                wm.wait(5)
-                self.processes.remove(wm)
+                if process.poll() is None:
+                    os.killpg(process.pid, signal.SIGKILL)
+                process.wait(5)
+                self.processes.remove(process)
         with open(log_path) as log:
-            raise AssertionError("openbox did not start: " + log.read()[-2000:])
+            raise AssertionError(f"{helper.name} did not start: " + log.read()[-2000:])
 
-    def _openbox_config(self):
-        """Openbox's own configuration without the desktop's mouse bindings: a stray click on the desktop
-        would open the root menu, whose items start programs and can end the window manager."""
-        with open("/etc/xdg/openbox/rc.xml") as f:
-            config = f.read()
-        config = re.sub(r'<context name="Root">.*?</context>', "", config, flags=re.S)
-        path = os.path.join(self.tmp, "openbox-rc.xml")
-        with open(path, "w") as f:
-            f.write(config)
-        return path
+    def manager_ready(self):
+        """An EWMH window manager is in charge: its check window names it, and the root lists what it
+        supports."""
+        m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        if not m or "=" not in self.run_text(["xprop", "-id", m.group(1), "_NET_WM_NAME"]):
+            return False
+        return "_NET_ACTIVE_WINDOW" in self.run_text(["xprop", "-root", "_NET_SUPPORTED"])
 
-    def _manager_ready(self):
-        out = self.run_text(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
-        return "window id" in out
+    def panel_ready(self):
+        """The panel's window is mapped."""
+        out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--class", self.panel.name])
+        return bool(out.split())
 
     def stop(self):
         for process in reversed(self.processes):
@@ -175,7 +249,11 @@ class Desktop:
 
     # -- reading the window manager ---------------------------------------------------------------
     def client_windows(self):
+        """The managed windows, bottom to top where the window manager publishes the stacking (xfwm4 does
+        only once it has restacked)."""
         out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        if "not found" in out:
+            out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST"])
         return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
 
     def prop(self, window, name):
@@ -229,6 +307,44 @@ class Desktop:
         m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
         return int(m.group(1), 16) if m else None
 
+    def taskbar_entries(self, pid):
+        """Our windows the window manager lists without the skip-taskbar flag, in the order a panel shows
+        them."""
+        out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST"])
+        windows = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+        return [w for w in windows if self.pid(w) == pid and "_NET_WM_STATE_SKIP_TASKBAR" not in self.net_wm_state(w)]
+
+    def click_panel_entry(self, index):
+        """A real click on the panel's index-th task (tasks have a fixed width, along the bottom)."""
+        height = int(self.screen.split("x")[1])
+        self.xdotool("mousemove", str(index * PANEL_TASK_WIDTH + PANEL_TASK_WIDTH // 2),
+                     str(height - PANEL_HEIGHT // 2), "click", "1")
+
     def stacking_index(self, window):
         windows = self.client_windows()
         return windows.index(window) if window in windows else -1
+
+
+# Every window manager the suite runs on. {tmp} is the desktop's own directory.
+WINDOW_MANAGERS = {wm.name: wm for wm in (
+    Helper("openbox", ["openbox", "--sm-disable", "--config-file", "{tmp}/openbox-rc.xml"], Desktop.manager_ready,
+           _openbox_config),
+    Helper("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"], Desktop.manager_ready),
+    Helper("metacity", ["metacity", "--sm-disable", "--no-composite"], Desktop.manager_ready),
+    Helper("mutter", ["mutter", "--x11", "--sm-disable"], Desktop.manager_ready),
+    Helper("icewm", ["icewm", "--config={tmp}/icewm-preferences"], Desktop.manager_ready, _icewm_config),
+    Helper("fluxbox", ["fluxbox", "-rc", "{tmp}/fluxbox-init"], Desktop.manager_ready, _fluxbox_config),
+    Helper("kwin", ["kwin_x11", "--replace"], Desktop.manager_ready, opt_in=True),
+    Helper("none"),
+)}
+
+PANELS = {"tint2": Helper("tint2", ["tint2", "-c", "{tmp}/tint2rc"], Desktop.panel_ready, _tint2_config)}
+
+
+def selected(name):
+    """Whether this run takes the window manager: every run takes all but the opt-in ones."""
+    return not WINDOW_MANAGERS[name].opt_in or os.environ.get("DESKTOPS") == "all"
+
+
+if __name__ == "__main__":  # the matrix's names, for CTest
+    print(";".join(WINDOW_MANAGERS))

@@ -131,7 +131,8 @@ class DetailWindow(ProgramTest):
 
         # Form2 minimised by the user stays minimised when an element is clicked, and takes its lines.
         d.xdotool("windowminimize", hex(form2))
-        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in d.net_wm_state(form2), what="Form2 minimised")
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in d.net_wm_state(form2)
+                 and d.taskbar_entries(self.process.pid) == [self.form1, form2], what="Form2 minimised, in the taskbar")
         self.activate(self.form1)
         self.key("Left", "space")
         wait_for(lambda: self.a11y.focused_button() == "H", what="H focused")
