@@ -92,7 +92,7 @@ bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_window_t root
     return std::find(supported.begin(), supported.end(), request) != supported.end();
 }
 
-// The request in flight: a throw-away window, never mapped, stands in for the forms.
+// The request in flight, made for a throw-away window that is never mapped: its frame is the forms' frame.
 struct FrameRequest
 {
     xcb_window_t probe = XCB_NONE;

@@ -46,7 +46,7 @@ Form::~Form()
     DesktopWindow::forget(this);
 }
 
-void Form::applyStoredSize()
+void Form::applyOuterSize()
 {
     sized_ = true;
     // A window manager that has not answered yet is given no frame for now; the real one is adopted once
@@ -54,16 +54,16 @@ void Form::applyStoredSize()
     sizeForFrame(DesktopWindow::frameExtents().value_or(QMargins()));
 }
 
-// Qt sizes the inside of the frame, so the stored outer size loses what the window manager adds. The frame
+// Qt sizes the inside of the frame, so the outer size loses what the window manager adds. The frame
 // is in device pixels and does not scale with the display; rounding in device pixels keeps the outer size
 // exact wherever it can be.
 void Form::sizeForFrame(QMargins frame)
 {
     const qreal ratio = DesktopWindow::deviceRatioAt(outerPosition_);
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
-    const QSize stored(inner(outerSize_.width(), frame.left() + frame.right()),
+    const QSize fromOuter(inner(outerSize_.width(), frame.left() + frame.right()),
                        inner(outerSize_.height(), frame.top() + frame.bottom()));
-    const QSize size = stored.expandedTo(controlsExtent());
+    const QSize size = fromOuter.expandedTo(controlsExtent());
     if (!isVisible() || !DesktopWindow::resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
         resize(size);
     sizedFor_ = frame;
@@ -203,7 +203,7 @@ void Form::setVisible(bool visible)
     }
     if (visible && !isVisible()) {
         if (!sized_)
-            applyStoredSize();
+            applyOuterSize();
         restoreStateWhenHidden();
         DesktopWindow::setInitialState(this, isMinimized());
         if (!inTaskbar_)

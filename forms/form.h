@@ -13,8 +13,8 @@ class QMenuBar;
 class QScrollArea;
 class ClientCanvas;
 
-// What a form stores about itself; the rest keeps the platform defaults (sizeable frame, hidden until shown,
-// opening at the stored position, scrolling when its controls do not fit).
+// The settings a form is built from; everything else keeps the defaults (sizeable frame, hidden until shown,
+// opening at its outer position, scrolling when its controls do not fit).
 struct FormSettings
 {
     QString name;        // object name, "Form1"
@@ -24,7 +24,7 @@ struct FormSettings
     bool inTaskbar = true;
 };
 
-// A top-level window built from stored settings, with a client area that scrolls when its controls do not fit.
+// A top-level window built from its settings, with a client area that scrolls when its controls do not fit.
 class Form : public QWidget
 {
     Q_OBJECT
@@ -36,15 +36,16 @@ public:
     // Controls are placed on this, in client-area coordinates.
     QWidget *client() const;
 
-    // Makes the form visible, then brings it to the front and activates it.
+    // Makes the form visible, then brings it to the front and activates it; a minimised form stays
+    // minimised. QWidget::show() only makes it visible: a form already shown stays where it is in the stack.
     void Show();
 
     void setVisible(bool visible) override;
 
-    // Sizes the form to its stored outer size less the window manager's frame, or, where the frame is too
+    // Sizes the form to its outer size less the window manager's frame, or, where the frame is too
     // thick for the client area to hold the controls, just large enough to hold them. Done before the
     // native window exists, since Qt takes the position of a created window's resize as the inside's.
-    void applyStoredSize();
+    void applyOuterSize();
 
 protected:
     void setMenuBar(QMenuBar *menuBar);

@@ -34,7 +34,7 @@ public:
     {
         reference = nullptr;
         reference = new T;
-        reference->applyStoredSize();
+        reference->applyOuterSize();
         adopt(reference);
     }
 

@@ -81,7 +81,7 @@ void TForm1::buildMenu()
 {
     MainMenu1 = new FormMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->setNativeMenuBar(false); // the stored outer size holds the menu bar
+    MainMenu1->setNativeMenuBar(false); // the window's outer size holds the menu bar
     setMenuBar(MainMenu1);
 
     const MenuItem items[] = {

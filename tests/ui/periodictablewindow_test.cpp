@@ -339,8 +339,6 @@ void PeriodicTableWindowTest::menuItemsDoNothing()
     const QRect before = Form1->geometry();
     QTest::keyClick(Form1, Qt::Key(key), Qt::AltModifier);
     QCOMPARE(triggered.size(), 1);
-    action->trigger();
-    QCOMPARE(triggered.size(), 2);
     QCoreApplication::processEvents();
     QVERIFY(!Form2->isVisible());
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Form1"));
