@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <string>
@@ -81,7 +82,25 @@ public:
         return true;
     }
 
-    void click(int x, int y, uint8_t button = 1) { fakeClick(c_, root_, x, y, button); }
+    // Clicks at the point only where it shows the inside of one of the given windows: a frame there (a close
+    // box, a title bar's menu) or another program's window would take the click for something the storm
+    // does not mean.
+    void clickInside(std::initializer_list<xcb_window_t> windows, int x, int y, uint8_t button = 1)
+    {
+        const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, root_, root_, int16_t(x), int16_t(y)), nullptr));
+        for (xcb_window_t w : windows) {
+            int left = 0, top = 0, width = 0, height = 0;
+            if (w && at && at->child == topLevelOf(w) && geometry(w, left, top, width, height) && x >= left
+                && y >= top && x < left + width && y < top + height) {
+                fakeClick(c_, root_, x, y, button);
+                return;
+            }
+        }
+        ++clicksCovered_;
+    }
+
+    int clicksCovered_ = 0;
 
     void key(uint32_t keysym, uint32_t modifier = 0)
     {
@@ -119,6 +138,17 @@ public:
                                  | XCB_CONFIG_WINDOW_HEIGHT,
                              values);
         xcb_flush(c_);
+    }
+
+    // The child of the root that holds w: its frame under a window manager, w itself without one.
+    xcb_window_t topLevelOf(xcb_window_t w)
+    {
+        for (;;) {
+            const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
+            if (!tree || tree->parent == root_ || tree->parent == XCB_NONE)
+                return w;
+            w = tree->parent;
+        }
     }
 
     void sync() { Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
@@ -177,13 +207,13 @@ constexpr Action Actions[] = {
     {30, "element click", [](Turn &t) { // a button of the table, by its place in the grid
          int x = 0, y = 0, w = 0, h = 0;
          if (t.form1 && t.d.geometry(t.form1, x, y, w, h))
-             t.d.click(x + 15 + 30 * t.pick(18), y + 22 + 50 + 15 + 30 * t.pick(11));
+             t.d.clickInside({t.form1, t.form2}, x + 15 + 30 * t.pick(18), y + 22 + 50 + 15 + 30 * t.pick(11));
      }},
     {15, "click anywhere", [](Turn &t) {
          int x = 0, y = 0, w = 0, h = 0;
          const xcb_window_t target = t.pick(2) && t.form2 ? t.form2 : t.form1;
          if (target && t.d.geometry(target, x, y, w, h) && w > 0 && h > 0)
-             t.d.click(x + t.pick(w), y + t.pick(h), t.pick(5) ? 1 : 3);
+             t.d.clickInside({t.form1, t.form2}, x + t.pick(w), y + t.pick(h), t.pick(5) ? 1 : 3);
      }},
     {30, "key", [](Turn &t) {
          const int which = t.pick(12);
@@ -283,5 +313,6 @@ int main(int argc, char **argv)
     }
     for (const auto &[kind, n] : done)
         std::printf("  %s: %d\n", kind.c_str(), n);
+    std::printf("  (clicks not sent, a frame or another window over the point: %d)\n", d.clicksCovered_);
     return 0;
 }
