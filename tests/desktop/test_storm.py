@@ -48,6 +48,16 @@ class Storm(ProgramTest):
         self.key("Escape", "Escape")  # leave a menu bar the storm may have opened
         print("after the storm:", d.net_wm_state(self.form1), form2 and d.net_wm_state(form2), file=sys.stderr)
         self.click_element("Fe")
+
+        def form2_viewable():
+            # Closed while minimised, it comes back minimised: restore it, as a user would from the panel.
+            window = d.window_of(self.process.pid, "Form2")
+            if not window or d.is_viewable(window):
+                return bool(window)
+            d.run_text(["wmctrl", "-i", "-a", hex(window)])
+            return False
+
+        wait_for(form2_viewable, interval=0.5, what="Form2 shown")
         self.wait_form2_shows(lines(26))
 
         d.run_text(["wmctrl", "-i", "-c", hex(self.form1)])
