@@ -117,12 +117,7 @@ bool Form::event(QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
-        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
-            (recentNormalGeometries_.empty() || recentNormalGeometries_.back() != geometry())) {
-            if (recentNormalGeometries_.size() == 4)
-                recentNormalGeometries_.erase(recentNormalGeometries_.begin());
-            recentNormalGeometries_.push_back(geometry());
-        }
+        stateMemory_.noteGeometry(windowState(), geometry());
         if (event->type() != QEvent::WindowStateChange)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
@@ -165,30 +160,18 @@ void Form::Show()
     activateWindow();
 }
 
-// Some window managers clear the state of a window they no longer manage: it comes back as it went. A
-// maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped at
-// its normal place, where the window manager maximises it from.
-// Where the maximised window goes back to. The window manager may move and size a window to its maximised
-// place, in one step or two, before it says it is maximised: those steps share the position or the size of
-// the maximised window.
-QRect Form::normalGeometry() const
-{
-    for (auto recent = recentNormalGeometries_.rbegin(); recent != recentNormalGeometries_.rend(); ++recent)
-        if (recent->topLeft() != maximisedGeometry_.topLeft() && recent->size() != maximisedGeometry_.size() &&
-            (recent->topLeft() != QPoint(0, 0) || sizedFor_.isNull())) // Qt's passing origin while reparented
-            return *recent;
-    return {};
-}
-
+// A maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped
+// at its normal place, where the window manager maximises it from.
 void Form::restoreStateWhenHidden()
 {
-    if ((stateWhenHidden_ & Qt::WindowMaximized) && normalGeometry().isValid()) {
-        const QRect normal = normalGeometry();
+    const Qt::WindowStates state = stateMemory_.stateWhenHidden();
+    const QRect normal = stateMemory_.normalGeometry(!sizedFor_.isNull());
+    if ((state & Qt::WindowMaximized) && normal.isValid()) {
         setWindowState(Qt::WindowNoState);
         setGeometry(normal);
-        setWindowState(stateWhenHidden_);
-    } else if (stateWhenHidden_ && windowState() != stateWhenHidden_) {
-        setWindowState(stateWhenHidden_);
+        setWindowState(state);
+    } else if (state && windowState() != state) {
+        setWindowState(state);
     }
 }
 
@@ -196,11 +179,8 @@ void Form::setVisible(bool visible)
 {
     if (visible && relisting_)
         return; // mapped again once the window manager has let go of it
-    if (!visible && isVisible()) {
-        stateWhenHidden_ = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
-        if (isMaximized())
-            maximisedGeometry_ = geometry();
-    }
+    if (!visible && isVisible())
+        stateMemory_.noteHidden(windowState(), geometry());
     if (visible && !isVisible()) {
         if (!sized_)
             applyOuterSize();

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "forms/windowstatememory.h"
+
 #include <QMargins>
 #include <QPoint>
-#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
-
-#include <vector>
 
 class QMenuBar;
 class QScrollArea;
@@ -67,11 +66,7 @@ private:
     QMargins sizedFor_;      // the frame the size was worked out for
     QSize appliedSize_;
     bool frameSettled_ = false; // the window manager has published the real frame since the first show
-    QRect normalGeometry() const;
-
-    std::vector<QRect> recentNormalGeometries_; // while neither maximised nor minimised
-    QRect maximisedGeometry_;                   // when last hidden maximised
-    Qt::WindowStates stateWhenHidden_;
+    WindowStateMemory stateMemory_;
     bool relisting_ = false;
     bool relisted_ = false;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRect>
+
+#include <vector>
+
+// What a form must remember of its window state while it is hidden. Some window managers forget the state
+// of a window they no longer manage, so a form closed minimised or maximised is put back as it went; a
+// maximised one is mapped at its normal place, which the window manager maximises it from.
+class WindowStateMemory
+{
+public:
+    // Each move, resize and change of state of the form.
+    void noteGeometry(Qt::WindowStates state, const QRect &geometry);
+    // The form is being hidden.
+    void noteHidden(Qt::WindowStates state, const QRect &geometry);
+
+    // Minimised, maximised or full screen when last hidden.
+    Qt::WindowStates stateWhenHidden() const { return stateWhenHidden_; }
+
+    // Where a form hidden maximised goes back to; invalid when nothing is known. The window manager may move
+    // and size a window towards its maximised place, in one step or two, before it says it is maximised:
+    // those steps share the position or the size of the maximised window and are passed over. Until a
+    // frame is known, Qt's passing origin while the window is reparented is passed over too.
+    QRect normalGeometry(bool framed) const;
+
+private:
+    std::vector<QRect> recentNormal_; // the last few while neither maximised nor minimised
+    QRect maximised_;                 // when last hidden maximised
+    Qt::WindowStates stateWhenHidden_;
+};
