@@ -32,6 +32,7 @@ bool DesktopWindow::resizeInPlace(QWidget *, QSize) { return false; }
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,21 @@ bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_window_t root
     return std::find(supported.begin(), supported.end(), request) != supported.end();
 }
 
+// An EWMH request about window to the window manager, through the root window.
+void askWindowManager(xcb_connection_t *connection, xcb_window_t window, const char *type,
+                      std::array<uint32_t, 5> data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(connection, type);
+    std::memcpy(message.data.data32, data.data(), sizeof message.data.data32);
+    xcb_send_event(connection, 0, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+}
+
 // The request in flight, made for a throw-away window that is never mapped: its frame is the forms' frame.
 struct FrameRequest
 {
@@ -108,13 +124,7 @@ FrameRequest sendFrameRequest(xcb_connection_t *connection)
     request.probe = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, request.probe, root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = request.probe;
-    message.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
+    askWindowManager(connection, request.probe, "_NET_REQUEST_FRAME_EXTENTS", {});
     xcb_flush(connection);
     request.sent.start();
     return request;
@@ -286,17 +296,7 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
     if (window->isVisible()) {
         // The window manager owns the state of a window it manages (mapped or iconified).
         constexpr uint32_t remove = 0, add = 1, fromApplication = 1;
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = id;
-        message.type = state;
-        message.data.data32[0] = inTaskbar ? remove : add;
-        message.data.data32[1] = skip;
-        message.data.data32[3] = fromApplication;
-        xcb_send_event(connection, 0, rootWindow(connection),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&message));
+        askWindowManager(connection, id, "_NET_WM_STATE", {inTaskbar ? remove : add, skip, 0, fromApplication, 0});
     } else {
         // Withdrawn: the hint is ours to set, and Qt merges it with its own when it maps the window.
         auto states = property<xcb_atom_t>(connection, id, state, XCB_ATOM_ATOM);

@@ -97,15 +97,14 @@ def close_listener(listener, thread):
     listener.close()
 
 
-class SilentSocket:
-    """A Unix socket that takes every connection and reads what comes, and never writes."""
+class Listener:
+    """A Unix socket's listener that keeps every connection it takes and hands each to handle(), on a
+    thread of its own; close() ends them all."""
 
-    def __init__(self, path):
-        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.listener.bind(path)
-        self.listener.listen(16)
+    def __init__(self, listener):
+        self.listener = listener
         self.connected = threading.Event()
-        self.connections = []
+        self.sockets = []
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
 
@@ -115,56 +114,65 @@ class SilentSocket:
                 connection, _ = self.listener.accept()
             except OSError:
                 return
-            self.connections.append(connection)
+            self.sockets.append(connection)
             self.connected.set()
-            threading.Thread(target=self._drain, args=(connection,), daemon=True).start()
+            threading.Thread(target=self.handle, args=(connection,), daemon=True).start()
 
-    @staticmethod
-    def _drain(connection):
+    def handle(self, connection):
+        raise NotImplementedError
+
+    def close(self):
+        close_listener(self.listener, self.thread)
+        for s in self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)  # ends its reader first, as above
+            except OSError:
+                pass
+            s.close()
+
+
+class SilentSocket(Listener):
+    """A Unix socket that takes every connection and reads what comes, and never writes."""
+
+    def __init__(self, path):
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        listener.listen(16)
+        super().__init__(listener)
+
+    def handle(self, connection):
         try:
             while connection.recv(4096):
                 pass
         except OSError:
             pass
 
-    def close(self):
-        close_listener(self.listener, self.thread)
-        for connection in self.connections:
-            try:
-                connection.shutdown(socket.SHUT_RDWR)  # ends its reader first, as above
-            except OSError:
-                pass
-            connection.close()
 
-
-class HeldDisplay:
+class HeldDisplay(Listener):
     """An X display of our own in front of the desktop's: it takes the program's connection and passes
     nothing on until release() (never, for a display that hangs); then it relays bytes and descriptors."""
 
     def __init__(self, desktop):
         self.real = "\0/tmp/.X11-unix/X" + desktop.env["DISPLAY"].lstrip(":")
-        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         for number in range(700, 1000):
             if os.path.exists(f"/tmp/.X11-unix/X{number}"):
                 continue
             try:
-                self.listener.bind(f"\0/tmp/.X11-unix/X{number}")
+                listener.bind(f"\0/tmp/.X11-unix/X{number}")
                 break
             except OSError:
                 continue
         else:
             raise AssertionError("no free display number")
-        self.listener.listen(8)
+        listener.listen(8)
         self.display = f":{number}"
         self.authority = os.path.join(desktop.tmp, f"held-{number}.auth")
         cookie = desktop.run_text(["xauth", "-f", desktop.env["XAUTHORITY"], "list"]).split()[-1]
         subprocess.run(["xauth", "-q", "-f", self.authority, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie],
                        check=True, stderr=subprocess.DEVNULL)
-        self.connected = threading.Event()
         self.released = threading.Event()
-        self.sockets = []
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        super().__init__(listener)
 
     def env(self):
         return {"DISPLAY": self.display, "XAUTHORITY": self.authority}
@@ -172,26 +180,7 @@ class HeldDisplay:
     def release(self):
         self.released.set()
 
-    def close(self):
-        close_listener(self.listener, self.thread)
-        for s in self.sockets:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            s.close()
-
-    def _serve(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            self.sockets.append(client)
-            self.connected.set()
-            threading.Thread(target=self._relay_when_released, args=(client,), daemon=True).start()
-
-    def _relay_when_released(self, client):
+    def handle(self, client):
         self.released.wait()
         server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sockets.append(server)
