@@ -1,7 +1,7 @@
 #include "forms/form.h"
 
 #include "forms/clientcanvas.h"
-#include "forms/desktopwindow.h"
+#include "windowmanager/windowmanager.h"
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
 

@@ -1,13 +1,13 @@
 #include "forms/formsapplication.h"
 
-#include "forms/desktopwindow.h"
+#include "windowmanager/windowmanager.h"
 #include "forms/form.h"
-#include "forms/iconresource.h"
-#include "forms/platformchoice.h"
-#include "forms/sessionbusprobe.h"
-#include "forms/startupmessages.h"
-#include "forms/terminationsignals.h"
-#include "forms/toolkittranslation.h"
+#include "startup/iconresource.h"
+#include "startup/platformchoice.h"
+#include "startup/sessionbusprobe.h"
+#include "startup/startupmessages.h"
+#include "startup/terminationsignals.h"
+#include "startup/toolkittranslation.h"
 
 #include <QFile>
 #include <QIcon>

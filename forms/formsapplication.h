@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/applicationidentity.h"
+#include "startup/applicationidentity.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // A seeded storm of user actions against one running program, through XTest and the window manager.
 //   storm PID SEED COUNT
 // Prints the seed and a count per kind of action. Finds the program's windows by _NET_WM_PID and title.
-#include "tests/support/xcbhelpers.h"
+#include "windowmanager/xcbhelpers.h"
 
 #include <signal.h>
 #include <unistd.h>

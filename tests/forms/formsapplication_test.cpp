@@ -1,7 +1,7 @@
 #include "forms/form.h"
 #include "forms/formsapplication.h"
 #include "tests/support/forms.h"
-#include "forms/iconresource.h"
+#include "startup/iconresource.h"
 
 #include <QFile>
 #include <QPointer>

@@ -4,7 +4,7 @@
 set -euo pipefail
 source_dir=$1 build=$2
 cd "$source_dir"
-mapfile -t sources < <(ls catalogue/*.cpp forms/*.cpp ui/*.cpp app/*.cpp)
+mapfile -t sources < <(ls catalogue/*.cpp startup/*.cpp windowmanager/*.cpp forms/*.cpp ui/*.cpp app/*.cpp)
 
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
     grep -v -E '^[0-9]+ warnings? generated|^Suppressed [0-9]+ warnings|^Use -header-filter|^$' >"$build/clang-tidy.log" || true

@@ -1,4 +1,4 @@
-#include "forms/platformchoice.h"
+#include "startup/platformchoice.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "forms/sessionbusprobe.h"
+#include "startup/sessionbusprobe.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "forms/terminationsignals.h"
+#include "startup/terminationsignals.h"
 
 #include <QSocketNotifier>
 

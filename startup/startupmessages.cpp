@@ -1,6 +1,6 @@
-#include "forms/startupmessages.h"
+#include "startup/startupmessages.h"
 
-#include "forms/applicationidentity.h"
+#include "startup/applicationidentity.h"
 
 #include <QString>
 #include <QtMessageHandler>

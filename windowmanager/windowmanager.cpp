@@ -1,4 +1,4 @@
-#include "forms/desktopwindow.h"
+#include "windowmanager/windowmanager.h"
 
 #include <QGuiApplication>
 #include <QScreen>

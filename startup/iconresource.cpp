@@ -1,4 +1,4 @@
-#include "forms/iconresource.h"
+#include "startup/iconresource.h"
 
 #include <QByteArray>
 

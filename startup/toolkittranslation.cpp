@@ -1,4 +1,4 @@
-#include "forms/toolkittranslation.h"
+#include "startup/toolkittranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
