@@ -101,7 +101,7 @@ def profile_table(program_dump, floor_dump, rows=14):
     fonts = min(a.get("QFontDatabasePrivate::load", 0), b.get("QFontDatabasePrivate::load", 0))
     skip = ("PROGRAM TOTALS", "main", "(below main)", "__libc_start_main", "__libc_start_call_main")
     # Our own functions and the floor's own wrappers have no counterpart: Qt's functions show the difference.
-    ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|DesktopWindow|StartupMessages|TerminationSignals|"
+    ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|WindowManager|StartupMessages|TerminationSignals|"
                       r"\(anonymous|readIcon|withAccessKeys|exposeForms|formFont|programFileTitle)")
     names = [n for n in a if n not in skip and not n.startswith("./") and not ours.match(n)
              and max(a[n], b.get(n, 0)) < 0.98 * fonts]

@@ -38,12 +38,12 @@ Form::Form(const FormSettings &settings)
     move(outerPosition_); // the outer frame's corner: Qt places the frame there
     // The size waits until the form is built (or first shown), when the window manager's answer about its
     // frame is in.
-    DesktopWindow::requestFrameExtents();
+    WindowManager::requestFrameExtents();
 }
 
 Form::~Form()
 {
-    DesktopWindow::forget(this);
+    WindowManager::forget(this);
 }
 
 void Form::applyOuterSize()
@@ -51,7 +51,7 @@ void Form::applyOuterSize()
     sized_ = true;
     // A window manager that has not answered yet is given no frame for now; the real one is adopted once
     // it is published for the mapped window.
-    sizeForFrame(DesktopWindow::frameExtents().value_or(QMargins()));
+    sizeForFrame(WindowManager::frameExtents().value_or(QMargins()));
 }
 
 // Qt sizes the inside of the frame, so the outer size loses what the window manager adds. The frame
@@ -59,12 +59,12 @@ void Form::applyOuterSize()
 // exact wherever it can be.
 void Form::sizeForFrame(QMargins frame)
 {
-    const qreal ratio = DesktopWindow::deviceRatioAt(outerPosition_);
+    const qreal ratio = WindowManager::deviceRatioAt(outerPosition_);
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
     const QSize fromOuter(inner(outerSize_.width(), frame.left() + frame.right()),
                        inner(outerSize_.height(), frame.top() + frame.bottom()));
     const QSize size = fromOuter.expandedTo(controlsExtent());
-    if (!isVisible() || !DesktopWindow::resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
+    if (!isVisible() || !WindowManager::resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
         resize(size);
     sizedFor_ = frame;
     appliedSize_ = size;
@@ -107,7 +107,7 @@ void Form::relistMinimised()
             setVisible(true);
     };
     // Out of the native event filter: Qt has yet to see the withdrawal itself.
-    DesktopWindow::whenWithdrawn(this, [this, mapAgain] { QMetaObject::invokeMethod(this, mapAgain, Qt::QueuedConnection); });
+    WindowManager::whenWithdrawn(this, [this, mapAgain] { QMetaObject::invokeMethod(this, mapAgain, Qt::QueuedConnection); });
     QTimer::singleShot(std::chrono::seconds(1), this, mapAgain); // a window manager that never lets go
 }
 
@@ -123,7 +123,7 @@ bool Form::event(QEvent *event)
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised.
         if (!inTaskbar_ && isVisible()) {
-            DesktopWindow::setInTaskbar(this, isMinimized());
+            WindowManager::setInTaskbar(this, isMinimized());
             if (isMinimized() && !relisted_)
                 QMetaObject::invokeMethod(this, &Form::relistMinimised, Qt::QueuedConnection);
         }
@@ -185,11 +185,11 @@ void Form::setVisible(bool visible)
         if (!sized_)
             applyOuterSize();
         restoreStateWhenHidden();
-        DesktopWindow::setInitialState(this, isMinimized());
+        WindowManager::setInitialState(this, isMinimized());
         if (!inTaskbar_)
-            DesktopWindow::setInTaskbar(this, isMinimized()); // the window manager forgets it once hidden
+            WindowManager::setInTaskbar(this, isMinimized()); // the window manager forgets it once hidden
         if (!frameSettled_)
-            DesktopWindow::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
+            WindowManager::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
     }
     QWidget::setVisible(visible);
 }

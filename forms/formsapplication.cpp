@@ -57,7 +57,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
       identity_(identity), title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this))
 {
     StartupMessages::release();
-    DesktopWindow::requestFrameExtents(); // answered while the forms are built
+    WindowManager::requestFrameExtents(); // answered while the forms are built
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);

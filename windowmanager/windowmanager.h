@@ -10,7 +10,7 @@
 class QWidget;
 
 // What a form needs from the window manager beyond Qt's portable API. Does nothing off X11.
-namespace DesktopWindow {
+namespace WindowManager {
 
 // Asks the window manager, without waiting, what frame it puts around a normal sizeable window. Start-up
 // sends it early, so the answer is there by the time the first form is sized.
@@ -47,4 +47,4 @@ void setInitialState(QWidget *window, bool iconic);
 // some window managers take as the client's rather than the frame's.
 bool resizeInPlace(QWidget *window, QSize nativeSize);
 
-} // namespace DesktopWindow
+} // namespace WindowManager

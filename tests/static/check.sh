@@ -4,7 +4,9 @@
 set -euo pipefail
 source_dir=$1 build=$2
 cd "$source_dir"
-mapfile -t sources < <(ls catalogue/*.cpp startup/*.cpp windowmanager/*.cpp forms/*.cpp ui/*.cpp app/*.cpp)
+# The sources this build compiles (windowmanager/ has a file for builds without X11 that this one skips).
+mapfile -t sources < <(for f in catalogue/*.cpp startup/*.cpp windowmanager/*.cpp forms/*.cpp ui/*.cpp app/*.cpp; do
+    grep -q "\"file\": \"$PWD/$f\"" "$build/compile_commands.json" && echo "$f"; done)
 
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
     grep -v -E '^[0-9]+ warnings? generated|^Suppressed [0-9]+ warnings|^Use -header-filter|^$' >"$build/clang-tidy.log" || true

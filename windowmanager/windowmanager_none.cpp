@@ -1,0 +1,11 @@
+#include "windowmanager/windowmanager.h"
+
+// Built without X11: no window manager to ask, and Qt's portable API is all there is.
+void WindowManager::requestFrameExtents() {}
+std::optional<QMargins> WindowManager::frameExtents() { return QMargins(); }
+void WindowManager::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
+void WindowManager::whenWithdrawn(QWidget *, std::function<void()> then) { then(); }
+void WindowManager::forget(QWidget *) {}
+void WindowManager::setInitialState(QWidget *, bool) {}
+void WindowManager::setInTaskbar(QWidget *, bool) {}
+bool WindowManager::resizeInPlace(QWidget *, QSize) { return false; }
