@@ -12,7 +12,8 @@ import tempfile
 import time
 import typing
 
-DEFAULT_TIMEOUT = 10.0
+# Generous: a CI machine runs many of these desktops at once. Polling costs nothing when things are fast.
+DEFAULT_TIMEOUT = 30.0
 
 
 def wait_for(predicate, timeout=None, interval=0.02, what="condition"):

@@ -73,7 +73,7 @@ class ProgramTest(unittest.TestCase):
             self.a11y.buttons()
         return self.process
 
-    def exit_status(self, timeout=10):
+    def exit_status(self, timeout=30):
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
