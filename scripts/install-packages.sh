@@ -57,7 +57,16 @@ wait_for_locks() {
 
 needs_work || exit 0
 sudo=()
-((EUID == 0)) || sudo=(sudo)
+if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null; then
+        as_root="apt-get install --no-install-recommends ${missing[*]}"
+        ((${#unsettled[@]} == 0)) || as_root="dpkg --configure --pending && $as_root"
+        echo "error: not root and sudo is not installed; as root, run: $as_root" \
+             "(or apt-get install sudo && adduser $(id -un) sudo, then log in again)" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
 wait_for_locks
 needs_work || exit 0 # another apt may have just finished them
 if ((${#unsettled[@]})); then

@@ -13,6 +13,13 @@ case ${1:-} in
     *) echo "usage: $0 program|tests" >&2; exit 2 ;;
 esac
 "$here/install-packages.sh" "${lists[@]}"
+# One configure and build at a time in a build directory: a second run waits for the first.
+mkdir -p "$build"
+exec {lock}>"$build/.setup.lock"
+if ! flock -n "$lock"; then
+    echo "Waiting for the other build in $build to finish"
+    flock "$lock"
+fi
 # shellcheck disable=SC2086 # CMAKE_EXTRA_ARGS is a list of words
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DBUILD_TESTING="$testing" \
       ${CMAKE_EXTRA_ARGS:-} >/dev/null
