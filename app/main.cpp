@@ -9,6 +9,8 @@ const ApplicationIdentity TabelaPeriodica = {
     .iconResource = ":/MAINICON.ico",
     .noDisplayMessage = "não foi possível abrir a tela: nenhum servidor X nem compositor Wayland respondeu "
                         "(DISPLAY ou WAYLAND_DISPLAY)",
+    .noWaylandMessage = "não foi possível abrir a tela: falta o plugin de plataforma wayland do Qt "
+                        "(pacote qt6-wayland)",
     .unknownErrorMessage = "Erro desconhecido.",
     .language = "pt_BR",
 };

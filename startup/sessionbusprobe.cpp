@@ -171,7 +171,7 @@ void skipSilentSessionBus()
         return; // libdbus's own look-up (autolaunch) is left as it is
     if (probeBus(address, SessionBusAnswerBound) != BusAnswer::Silent)
         return;
-    qWarning("the session bus (%s) did not answer within %lld ms; running without it", address,
+    qWarning("o barramento de sessão (%s) não respondeu em %lld ms; o programa segue sem ele", address,
              static_cast<long long>(SessionBusAnswerBound.count()));
     // An address of no known transport: libdbus refuses it at once, without looking elsewhere.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);

@@ -32,6 +32,12 @@ bool saysNoDisplay(const QString &text)
         || text.startsWith(QLatin1String("Failed to create wl_display")); // Wayland
 }
 
+// What Qt says when the Wayland platform, a package the program only recommends, is not installed.
+bool saysNoWaylandPlugin(const QString &text)
+{
+    return text.startsWith(QLatin1String("Could not find the Qt platform plugin \"wayland\""));
+}
+
 void passOnHeld()
 {
     qInstallMessageHandler(previousHandler);
@@ -49,11 +55,16 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
         held.push_back({type, context.category, context.file, context.function, context.line, text});
         return;
     }
-    // Qt would print a page of advice and abort. Without a display the user gets one line; any other
-    // failure is Qt's to explain, in its own words.
-    const bool noDisplay = std::any_of(held.begin(), held.end(), [](const HeldMessage &m) { return saysNoDisplay(m.text); });
-    if (noDisplay) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(heldFor)), heldFor.noDisplayMessage);
+    // Qt would print a page of advice and abort. Without a display, or without the Wayland plugin that a
+    // Wayland session needs, the user gets one line; any other failure is Qt's to explain, in its own words.
+    const auto heard = [](bool (*says)(const QString &)) {
+        return std::any_of(held.begin(), held.end(), [says](const HeldMessage &m) { return says(m.text); });
+    };
+    const char *line = heard(saysNoWaylandPlugin) ? heldFor.noWaylandMessage
+                       : heard(saysNoDisplay)     ? heldFor.noDisplayMessage
+                                                  : nullptr;
+    if (line) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(heldFor)), line);
     } else {
         passOnHeld();
         std::fprintf(stderr, "%s\n", qPrintable(text));

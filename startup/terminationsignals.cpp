@@ -69,7 +69,7 @@ void TerminationSignals::catchEarly()
     if (signalSocket[0] >= 0)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0) {
-        qWarning("termination signals cannot be watched: socketpair failed");
+        qWarning("os sinais de término não podem ser atendidos: socketpair falhou");
         signalSocket[0] = signalSocket[1] = -1;
         return;
     }

@@ -1,6 +1,9 @@
-"""A platform that fails for another reason than a missing display is reported in Qt's own words."""
+"""A platform that fails for another reason than a missing display is reported in Qt's own words; a
+Wayland session where Qt lacks its Wayland plugin gets one line naming the package."""
 import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 PROGRAM = os.environ.get("PROGRAM", "")
@@ -22,6 +25,24 @@ class PlatformFailure(unittest.TestCase):
         self.assertNotIn("não foi possível abrir a tela", result.stderr)
         self.assertIn('"bogus"', result.stderr)
         self.assertIn("Available platform plugins are:", result.stderr)  # the list that tells the user what to pick
+
+    def test_wayland_session_without_the_plugin_names_the_package(self):
+        # The program beside a qt.conf whose plugin directory holds no platform plugin at all.
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "plugins", "platforms"))
+            program = shutil.copy(PROGRAM, os.path.join(root, "tabela-periodica"))
+            with open(os.path.join(root, "qt.conf"), "w") as conf:
+                conf.write(f"[Paths]\nPlugins={os.path.join(root, 'plugins')}\n")
+            for extra in ({"WAYLAND_DISPLAY": "wayland-none"}, {"QT_QPA_PLATFORM": "wayland"}):
+                with self.subTest(env=extra):
+                    env = {k: v for k, v in os.environ.items()
+                           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
+                    result = subprocess.run([program], env={**env, **extra}, capture_output=True, text=True,
+                                            timeout=30)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr.splitlines(),
+                                     ["tabela-periodica: não foi possível abrir a tela: falta o plugin de plataforma "
+                                      "wayland do Qt (pacote qt6-wayland)"])
 
 
 if __name__ == "__main__":

@@ -13,6 +13,11 @@ for file in "${installed_files[@]}"; do
     [[ -f $staging/usr/$file ]] || { echo "missing: /usr/$file"; exit 1; }
 done
 [[ -x $staging/usr/bin/tabela-periodica ]] || { echo "not executable: /usr/bin/tabela-periodica"; exit 1; }
+# Qt is in the system's library directories: the installed program needs no run path of its own.
+if readelf -d "$staging/usr/bin/tabela-periodica" | grep -E '\((RPATH|RUNPATH)\)'; then
+    echo "/usr/bin/tabela-periodica carries a run path"
+    exit 1
+fi
 
 desktop=$staging/usr/share/applications/$app_id.desktop
 metainfo=$staging/usr/share/metainfo/$app_id.metainfo.xml

@@ -10,6 +10,7 @@ inline const ApplicationIdentity TestIdentity = {
     .programName = "forms-test",
     .iconResource = ":/MAINICON.ico",
     .noDisplayMessage = "no display",
+    .noWaylandMessage = "no Wayland plugin",
     .unknownErrorMessage = "unknown error",
     .language = "pt_BR",
 };
