@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the package twice from the same sources and compares the two .deb files byte for byte. The two
 # copies of the sources lie at different depths, one under a path with a space, with other file dates;
-# one is built in its build/ and the other in a directory beside it.
+# one is built in its build/ and the other in a directory deeper down beside it.
 # Usage: check_reproducible.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1 work=$2
@@ -19,7 +19,7 @@ copy_sources() {
     fi
 }
 a_src=$work/a/src a_build=$work/a/src/build
-b_src="$work/b/with space/deeper/src" b_build="$work/b/with space/deeper/obj"
+b_src="$work/b/with space/deeper/src" b_build="$work/b/with space/obj/amd64"
 copy_sources "$a_src"
 copy_sources "$b_src"
 find "$b_src" -exec touch -h -d '2001-02-03 04:05:06' {} +
