@@ -1,6 +1,10 @@
-// The installed hicolor icons: every size there, each with transparency, the small ones drawn for their
-// size and the large ones renderings of the scalable drawing, none a rescaled copy of another bitmap.
+// The installed hicolor icons: every size there, each with transparency, renderings of the scalable drawing
+// where its grid falls on whole pixels and drawn for their size where it does not, none a rescaled copy of
+// another bitmap; all of them, and the window icon, sharp and the same picture.
+#include "startup/iconresource.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -10,12 +14,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace {
 
 const QString iconRoot = QStringLiteral(ICON_ROOT); // share/icons/hicolor of an installed tree
-const QList<int> drawnSizes = {16, 22, 24, 32};
-const QList<int> renderedSizes = {48, 64, 128, 256};
+const QList<int> drawnSizes = {22, 24};
+const QList<int> renderedSizes = {16, 32, 48, 64, 128, 256};
 
 QString installedFile(const QString &sizeDir)
 {
@@ -59,6 +65,81 @@ double differingShare(const QImage &a, const QImage &b)
         }
     }
     return double(differing) / (a.width() * a.height());
+}
+
+QImage windowIcon()
+{
+    QFile file(QStringLiteral(MAINICON_FILE));
+    return file.open(QIODevice::ReadOnly) ? readIcon4Bit(file.readAll()).convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                          : QImage();
+}
+
+// The picture as cells: each patch of opaque pixels that touch side by side is one cell; the cells' rows and
+// columns are numbered by where they start, and their colours by the order they first come in, reading
+// line by line. Two sizes of one picture give the same text; cells that merge, move or change colour do not.
+QString cellMap(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<int> patch(std::size_t(w * h), -1);
+    struct Cell { QRect box; QRgb colour; };
+    std::vector<Cell> cells;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(image.pixel(x, y)) < 128 || patch[std::size_t(y * w + x)] >= 0)
+                continue;
+            const int id = int(cells.size());
+            QRect box(x, y, 1, 1);
+            std::vector<QPoint> todo = {{x, y}};
+            patch[std::size_t(y * w + x)] = id;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint &q : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
+                    if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h || qAlpha(image.pixel(q)) < 128
+                        || patch[std::size_t(q.y() * w + q.x())] >= 0)
+                        continue;
+                    patch[std::size_t(q.y() * w + q.x())] = id;
+                    todo.push_back(q);
+                }
+            }
+            cells.push_back({box, image.pixel(box.center())});
+        }
+    }
+    std::set<int> lefts, tops;
+    for (const Cell &cell : cells) {
+        lefts.insert(cell.box.left());
+        tops.insert(cell.box.top());
+    }
+    const auto indexOf = [](const std::set<int> &starts, int start) { return int(std::distance(starts.begin(), starts.find(start))); };
+    std::map<std::pair<int, int>, QRgb> grid;
+    for (const Cell &cell : cells)
+        grid[{indexOf(tops, cell.box.top()), indexOf(lefts, cell.box.left())}] = cell.colour;
+    std::map<QRgb, QChar> names;
+    QString map;
+    for (int row = 0; row < int(tops.size()); ++row) {
+        for (int column = 0; column < int(lefts.size()); ++column) {
+            const auto found = grid.find({row, column});
+            if (found == grid.end()) {
+                map += u'.';
+                continue;
+            }
+            const auto named = names.try_emplace(found->second, QChar(u'a' + int(names.size()))).first;
+            map += named->second;
+        }
+        map += u'/';
+    }
+    return map;
+}
+
+std::set<QRgb> opaqueColours(const QImage &image)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                colours.insert(image.pixel(x, y));
+    return colours;
 }
 
 } // namespace
@@ -158,6 +239,43 @@ private slots:
             const double share = differingShare(installedBitmap(size), scaled(installedBitmap(smaller), size, Qt::FastTransformation));
             QVERIFY2(share > 0.05, qPrintable(QStringLiteral("the %1 px bitmap enlarged (%2)").arg(smaller).arg(share)));
         }
+    }
+
+    void sharp_data() { sizes(drawnSizes + renderedSizes); }
+
+    // Every cell's edge falls between two pixels: a pixel is wholly inside a cell or wholly outside, never a
+    // blend of a cell and the background (the sizes menus use most, 48 and 64, included).
+    void sharp()
+    {
+        QFETCH(int, size);
+        const QImage image = installedBitmap(size);
+        QStringList blurred;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (const int alpha = qAlpha(image.pixel(x, y)); alpha != 0 && alpha != 255)
+                    blurred << QStringLiteral("(%1,%2): %3").arg(x).arg(y).arg(alpha);
+        QVERIFY2(blurred.isEmpty(), qPrintable(QString::number(blurred.size()) + u' ' + blurred.mid(0, 8).join(u' ')));
+    }
+
+    void samePicture_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<bool>("sameColours");
+        for (int size : drawnSizes + renderedSizes)
+            QTest::addRow("%d px", size) << installedBitmap(size) << true;
+        QTest::addRow("window icon") << windowIcon() << false; // the standard 16 colours
+    }
+
+    // One design at every size: the same cells in the same places, in the drawing's colours.
+    void samePicture()
+    {
+        QFETCH(QImage, image);
+        QFETCH(bool, sameColours);
+        QVERIFY(!image.isNull());
+        const QImage drawing = rendered(256);
+        QCOMPARE(cellMap(image), cellMap(drawing));
+        if (sameColours)
+            QVERIFY(opaqueColours(image) == opaqueColours(drawing));
     }
 
 private:
