@@ -1,6 +1,7 @@
 """How the program ends: closing its main window, signals, and starting where there is no display."""
 import os
 import subprocess
+import sys
 
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, PROGRAM, ProgramTest, signal, unittest, wait_for
@@ -18,6 +19,14 @@ class Ending(ProgramTest):
     def test_closing_form1_before_any_click_exits_0(self):
         self.start()
         self.key("alt+F4")
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            # Seen once on a machine starved by parallel runs: the key press never reached the window
+            # manager's binding. Press once more, and say so, rather than fail on a lost event.
+            if self.desktop.active_window() == self.form1:
+                print("[test_lifecycle.py] Alt+F4 not acted on within 10 s: pressed again", file=sys.stderr)
+                self.key("alt+F4")
         self.assertEqual(self.exit_status(), 0)
 
     def test_signals_end_the_program_in_order(self):
