@@ -1,6 +1,7 @@
 // A seeded storm of user actions against one running program, through XTest and the window manager.
 //   storm PID SEED COUNT
 // Prints the seed and a count per kind of action. Finds the program's windows by _NET_WM_PID and title.
+#include "tests/support/xtestclick.h"
 #include "windowmanager/xcbhelpers.h"
 
 #include <signal.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <initializer_list>
 #include <map>
@@ -116,17 +116,9 @@ public:
         xcb_flush(c_);
     }
 
-    // An EWMH or ICCCM request to the window manager about window w.
     void ask(xcb_window_t w, const char *type, std::array<uint32_t, 5> data)
     {
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = w;
-        e.type = atom(type);
-        std::memcpy(e.data.data32, data.data(), sizeof e.data.data32);
-        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&e));
+        askWindowManager(c_, w, atom(type), data);
         xcb_flush(c_);
     }
 
