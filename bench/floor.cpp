@@ -30,8 +30,7 @@ int main(int argc, char **argv)
     canvas->setMinimumSize(540, 360);
     int i = 0;
     for (const ElementEntry &entry : ElementTable) {
-        const QString symbol = QString::fromUtf8(entry.Symbol.data(), qsizetype(entry.Symbol.size()));
-        auto *button = new QPushButton(symbol, canvas);
+        auto *button = new QPushButton(QString::fromUtf8(entry.Symbol), canvas);
         button->setGeometry(30 * (i % 18), 50 + 30 * (i / 18), 30, 30);
         QObject::connect(button, &QPushButton::clicked, &second, &QWidget::show);
         ++i;

@@ -57,11 +57,6 @@ QRect cellOf(int number)
     throw std::out_of_range("no cell for element " + std::to_string(number));
 }
 
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 struct MenuItem
 {
     const char *name;
@@ -106,7 +101,7 @@ void TForm1::buildButtons()
 {
     // Created in element order, which makes the tab order N - 1 for button N.
     for (const ElementEntry &entry : ElementTable) {
-        auto *button = new FormButton(QLatin1String("Button") + QString::number(entry.Number), toQString(entry.Symbol),
+        auto *button = new FormButton(QLatin1String("Button") + QString::number(entry.Number), QString::fromUtf8(entry.Symbol),
                                       cellOf(entry.Number), client());
         connect(button, &QPushButton::clicked, this, [this, number = entry.Number] { ButtonClick(number); });
         buttons_[std::size_t(entry.Number - 1)] = button;
@@ -127,5 +122,5 @@ void TForm1::ButtonClick(int number)
     // already has the new lines.
     Form2->Show();
     for (int line = 1; line <= TForm2::SlotCount; ++line)
-        Form2->label(line)->setCaption(toQString(entry.Lines[line]));
+        Form2->label(line)->setCaption(QString::fromUtf8(entry.Lines[line]));
 }
