@@ -82,6 +82,7 @@ void FormsApplicationTest::closingTheMainFormEndsRunAndDestroysTheForms()
     QVERIFY(!closeAccepted); // not hidden: the program ends instead
     QVERIFY(mainAlive.isNull());
     QVERIFY(otherAlive.isNull());
+    QVERIFY2(!main && !other, "a reference names a destroyed form");
 }
 
 void FormsApplicationTest::closingAnotherFormOnlyHidesIt()
