@@ -307,12 +307,15 @@ class Desktop:
         stacking = self._root_values("_NET_CLIENT_LIST_STACKING")
         return stacking if stacking is not None else self._root_values("_NET_CLIENT_LIST") or []
 
-    def stacking(self):
-        """Top-level windows bottom to top: the window manager's stacking, or the root's children where there
-        is no window manager."""
-        if self.window_manager:
-            return self.client_windows()
-        return [child.id for child in self.x().screen().root.query_tree().children]
+    def top_level(self, window):
+        """The child of the root that holds the window: its frame, or the window itself without a window manager."""
+        x = self.x()
+        root = x.screen().root.id
+        while True:
+            parent = x.create_resource_object("window", window).query_tree().parent.id
+            if parent in (root, Xlib.X.NONE):
+                return window
+            window = parent
 
     def prop(self, window, name):
         """xprop's text of a property, for what it renders (an icon's size)."""
@@ -389,8 +392,14 @@ class Desktop:
                      str(height - PANEL_HEIGHT // 2), "click", "1")
 
     def stacking_index(self, window):
-        windows = self.stacking()
-        return windows.index(window) if window in windows else -1
+        """Where the window is in the X server's stack, bottom first; -1 once it is gone. Some window managers
+        (fluxbox) do not keep their published stacking up to date."""
+        try:
+            top = self.top_level(window)
+            stack = [child.id for child in self.x().screen().root.query_tree().children]
+        except Xlib.error.XError:
+            return -1
+        return stack.index(top) if top in stack else -1
 
 
 # Every window manager the suite runs on. {tmp} is the desktop's own directory.

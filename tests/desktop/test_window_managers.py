@@ -92,6 +92,21 @@ class WindowManager(ProgramTest):
             self.assertEqual(self.taskbar(), [self.form1])
         self.assertIsNone(self.process.poll())
 
+    def test_an_element_click_brings_form2_to_the_front(self):
+        """Also where activating a window does not raise it (icewm, no window manager)."""
+        d = self.desktop
+        self.start()
+        form2 = self.show_form2()
+        if d.window_manager:
+            self.activate(self.form1)
+        else:
+            d.xdotool("windowraise", hex(self.form1))
+            d.xdotool("windowfocus", hex(self.form1))
+        wait_for(lambda: d.stacking_index(self.form1) > d.stacking_index(form2), what="Form1 in front")
+        self.key("Right", "space")
+        wait_for(lambda: d.stacking_index(form2) > d.stacking_index(self.form1), what="Form2 in front")
+        self.wait_form2_shows(lines(2))
+
     def test_minimising(self):
         d = self.desktop
         self.start()
