@@ -158,11 +158,6 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         static_cast<QWidget *>(watched)->hide();
         return true;
-    } else if (event->type() == QEvent::Hide && mainForm_) {
-        // A hidden form hands the activation on to the main form, as the window manager may not.
-        auto *form = static_cast<QWidget *>(watched);
-        if (form->isActiveWindow() && mainForm_->isVisible() && !mainForm_->isMinimized())
-            mainForm_->activateWindow();
     }
     return QApplication::eventFilter(watched, event);
 }
