@@ -19,11 +19,12 @@ from desktop import Desktop, wait_for  # noqa: E402
 build = os.path.abspath(sys.argv[1])
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 paintwatch = os.path.join(build, "bench", "paintwatch")
+# Commands; the floor and the bare window are given the place and inside size of the program's window.
 programs = {
-    "program": os.path.join(build, "app", "tabela-periodica"),
-    "floor": os.path.join(build, "bench", "bench-floor"),
-    "gperiodic": shutil.which("gperiodic") or "/usr/games/gperiodic",
-    "bare": os.path.join(build, "bench", "bench-bare"),
+    "program": [os.path.join(build, "app", "tabela-periodica")],
+    "floor": [os.path.join(build, "bench", "bench-floor")],
+    "gperiodic": [shutil.which("gperiodic") or "/usr/games/gperiodic"],
+    "bare": [os.path.join(build, "bench", "bench-bare")],
 }
 # The window whose first paint counts; gperiodic is timed as a black box, by any window of its own.
 titles = {"program": "Form1", "floor": "Form1", "gperiodic": "*", "bare": "Form1"}
@@ -45,19 +46,19 @@ def parse_memory(lines):
 
 
 def start_once(env, name):
-    out = subprocess.run([paintwatch, "start", "500", titles[name], programs[name]], env=env, capture_output=True,
+    out = subprocess.run([paintwatch, "start", "500", titles[name], *programs[name]], env=env, capture_output=True,
                          text=True, timeout=60, check=True).stdout.splitlines()
     first, last = (float(v) for v in out[0].split())
     return {"first": first, "last": last, **parse_memory(out)}
 
 
 # -- instructions ----------------------------------------------------------------------------------------
-def callgrind_first_paint(env, program, out_prefix):
+def callgrind_first_paint(env, command, out_prefix):
     """Instructions from exec to the first flush of a window to the X server (the first paint), and the
     profile file of that part."""
     process = subprocess.Popen(
         ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_prefix}.%p",
-         "--dump-before=QBackingStore::flush*", program],
+         "--dump-before=QBackingStore::flush*", *command],
         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         dump = f"{out_prefix}.{process.pid}.1"
@@ -114,10 +115,21 @@ def profile_table(program_dump, floor_dump, rows=14):
 
 
 # -- clicks --------------------------------------------------------------------------------------------------
-def button_centres(desktop, program):
+def program_window(desktop, env):
+    """The outer position and the inside size of the program's main window on this desktop."""
+    process = launch(desktop, env, programs["program"])
+    try:
+        form1 = desktop.window_of(process.pid, "Form1")
+        wait_for(lambda: desktop.is_viewable(form1), what="Form1 mapped")
+        return desktop.outer_geometry(form1)[:2] + desktop.client_geometry(form1)[2:]
+    finally:
+        end(process)
+
+
+def button_centres(desktop, command):
     """The 109 buttons' screen centres and the window's inside origin, read once over the accessibility bus."""
     import pyatspi
-    process = desktop.launch(program)
+    process = desktop.launch(*command)
     try:
         from accessible import Accessible
         buttons = Accessible(process.pid).buttons()
@@ -149,8 +161,8 @@ def move_form2_away(desktop, pid):
         wait_for(lambda: desktop.client_geometry(form2)[0] == 760, what="Form2 moved")
 
 
-def launch(desktop, env, program):
-    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+def launch(desktop, env, command):
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
     desktop.processes.append(process)
     wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
@@ -209,14 +221,14 @@ def shifted(points, origin, to):
     return [(x - origin[0] + to[0], y - origin[1] + to[1]) for x, y in points]
 
 
-def no_manager_clicks(program, centres, origin, runs):
+def no_manager_clicks(command, centres, origin, runs):
     """Later clicks on a desktop without a window manager: only the program and the X server between the
     click and the detail window's paint."""
     latencies = []
     with Desktop(window_manager=False) as desktop:
         env = user_env(desktop)
         for _ in range(runs):
-            process = launch(desktop, env, program)
+            process = launch(desktop, env, command)
             try:
                 here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
                 latencies.extend(click_through(desktop, process.pid, here[0], [here[60], here[0]] * 10)[1:])
@@ -241,6 +253,9 @@ def main():
         with Desktop() as desktop:
             os.environ.update(desktop.env)  # pyatspi finds the accessibility bus through it
             env = user_env(desktop)
+            window = [str(v) for v in program_window(desktop, env)]
+            programs["floor"] += window
+            programs["bare"] += window
 
             # 1. Instructions from exec to the first paint, callgrind, alternating.
             instructions = {"program": [], "floor": []}

@@ -1,7 +1,10 @@
 // The floor: the same windows with no logic. A main window with a five-item menu bar and a scroll area
-// of 109 push buttons of 30x30 captioned with the element symbols, and a second window of fifteen
-// labels that a click shows.
+// of 109 push buttons captioned with the element symbols, in the program's grid, and a second window of
+// fifteen labels that a click shows.
+//   bench-floor X Y WIDTH HEIGHT: the main window's outer position and inside size, as the program's own
+//   window has them on this desktop (bench.py reads them).
 #include "catalogue/elementtable.h"
+#include "ui/elementgrid.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,8 +13,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char **argv)
 {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: bench-floor X Y WIDTH HEIGHT\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Form1"));
@@ -27,19 +37,18 @@ int main(int argc, char **argv)
 
     auto *area = new QScrollArea;
     auto *canvas = new QWidget;
-    canvas->setMinimumSize(540, 360);
-    int i = 0;
+    QRect extent;
     for (const ElementEntry &entry : ElementTable) {
-        const QString symbol = QString::fromUtf8(entry.Symbol.data(), qsizetype(entry.Symbol.size()));
-        auto *button = new QPushButton(symbol, canvas);
-        button->setGeometry(30 * (i % 18), 50 + 30 * (i / 18), 30, 30);
+        auto *button = new QPushButton(QString::fromUtf8(entry.Symbol), canvas);
+        button->setGeometry(ElementGrid::cellOf(entry.Number));
+        extent |= button->geometry();
         QObject::connect(button, &QPushButton::clicked, &second, &QWidget::show);
-        ++i;
     }
+    canvas->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
     area->setWidget(canvas);
     main.setCentralWidget(area);
-    main.move(192, 114);
-    main.resize(547, 411);
+    main.move(std::atoi(argv[1]), std::atoi(argv[2]));
+    main.resize(std::atoi(argv[3]), std::atoi(argv[4]));
 
     main.show();
     return app.exec();

@@ -9,6 +9,7 @@
 //       process PID is painted (-1 when it is not within TIMEOUT_MS); waits for QUIET_MS of quiet between
 //       clicks. Then prints PID's memory.
 // Memory is "memory RSS PSS USS" in KiB from /proc/PID/smaps_rollup; USS is Private_Clean + Private_Dirty.
+#include "tests/support/xtestclick.h"
 #include "windowmanager/xcbhelpers.h"
 
 #include <xcb/damage.h>

@@ -70,6 +70,7 @@ CaptionLabel::~CaptionLabel()
 
 void CaptionLabel::setCaption(const QString &caption)
 {
+    // QLabel would leave an equal text alone too, but not the refit: clicks that repeat lines are spared it.
     if (caption == text())
         return;
     setText(caption);

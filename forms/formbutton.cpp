@@ -8,7 +8,8 @@ FormButton::FormButton(const QString &objectName, const QString &caption, const 
     setObjectName(objectName);
     setGeometry(bounds);
     setFocusPolicy(Qt::StrongFocus);
-    // Outside a dialog QPushButton ignores Return and Enter unless it is auto-default.
+    // Outside a dialog QPushButton ignores Return and Enter unless it is auto-default; an auto-default button
+    // is also drawn as the default one while it has the focus.
     setAutoDefault(true);
 }
 
@@ -27,25 +28,12 @@ void FormButton::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Up:
         focusNextPrevChild(false);
         break;
-    // Keys a form button has no use for; passed on, the page keys would scroll the client area away from it.
+    // Passed on, the page keys would scroll the client area away from the button; the scroll area ignores
+    // Home and End itself.
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
         break;
     default:
         QPushButton::keyPressEvent(event);
     }
-}
-
-void FormButton::focusInEvent(QFocusEvent *event)
-{
-    setDefault(true);
-    QPushButton::focusInEvent(event);
-}
-
-void FormButton::focusOutEvent(QFocusEvent *event)
-{
-    setDefault(false);
-    QPushButton::focusOutEvent(event);
 }

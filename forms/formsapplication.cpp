@@ -17,6 +17,7 @@
 #include <csignal>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -69,20 +70,23 @@ FormsApplication::~FormsApplication()
     destroyForms();
 }
 
-// The last made goes first.
+// The last made goes first; its reference names no form from the moment it starts to go.
 void FormsApplication::destroyForms()
 {
     mainForm_ = nullptr;
     hiddenWithMainForm_.clear();
     while (!forms_.empty()) {
+        clearReferences_.back()();
+        clearReferences_.pop_back();
         delete forms_.back();
         forms_.pop_back();
     }
 }
 
-void FormsApplication::adopt(Form *form)
+void FormsApplication::adopt(Form *form, std::function<void()> clearReference)
 {
     forms_.push_back(form);
+    clearReferences_.push_back(std::move(clearReference));
     form->installEventFilter(this);
     if (mainForm_)
         return;
@@ -154,11 +158,6 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         static_cast<QWidget *>(watched)->hide();
         return true;
-    } else if (event->type() == QEvent::Hide && mainForm_) {
-        // A hidden form hands the activation on to the main form, as the window manager may not.
-        auto *form = static_cast<QWidget *>(watched);
-        if (form->isActiveWindow() && mainForm_->isVisible() && !mainForm_->isMinimized())
-            mainForm_->activateWindow();
     }
     return QApplication::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <vector>
 
 class Form;
@@ -27,15 +28,16 @@ public:
 
     void Initialize() {}
 
-    // Constructs a form and stores it in reference; the first becomes the main form, its native window
-    // made at once (still hidden).
+    // Constructs a form and stores it in reference, which is set to null again before the form is destroyed
+    // (so it must outlive the form); the first becomes the main form, its native window made at once (still
+    // hidden).
     template <class T>
     void CreateForm(T *&reference)
     {
         reference = nullptr;
         reference = new T;
         reference->applyOuterSize();
-        adopt(reference);
+        adopt(reference, [&reference] { reference = nullptr; });
     }
 
     // Shows the main form and runs the event loop; then hides and destroys every form. Returns the exit status.
@@ -53,7 +55,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void adopt(Form *form);
+    void adopt(Form *form, std::function<void()> clearReference);
     void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
@@ -63,5 +65,6 @@ private:
     TerminationSignals *terminationSignals_;
     Form *mainForm_ = nullptr;
     std::vector<Form *> forms_;
+    std::vector<std::function<void()>> clearReferences_; // one per form, in the same order
     std::vector<Form *> hiddenWithMainForm_;
 };

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "ui/Unit2.h"
+#include "ui/elementgrid.h"
 #include "forms/accesskeys.h"
 #include "forms/captionlabel.h"
 #include "catalogue/elementtable.h"
@@ -9,9 +10,6 @@
 #include "forms/formmenubar.h"
 
 #include <QMenuBar>
-
-#include <stdexcept>
-#include <string>
 
 TForm1 *Form1 = nullptr;
 
@@ -23,44 +21,6 @@ const FormSettings Form1Settings = {
     .outerPosition = {192, 114},
     .outerSize = {549, 436},
 };
-
-constexpr int Pitch = 30; // the button size: neighbours touch
-
-constexpr int column(int group) { return Pitch * (group - 1); }
-constexpr int period(int p) { return 50 + Pitch * (p - 1); }
-
-// Consecutive element numbers take consecutive columns from the run's first cell.
-struct Run
-{
-    int first;
-    int last;
-    int left;
-    int top;
-};
-
-constexpr Run Runs[] = {
-    {1, 1, column(1), period(1)},     {2, 2, column(18), period(1)},
-    {3, 4, column(1), period(2)},     {5, 10, column(13), period(2)},
-    {11, 12, column(1), period(3)},   {13, 18, column(13), period(3)},
-    {19, 36, column(1), period(4)},   {37, 54, column(1), period(5)},
-    {55, 56, column(1), period(6)},   {71, 86, column(3), period(6)},
-    {87, 88, column(1), period(7)},   {103, 109, column(3), period(7)},
-    {57, 70, 70, 300}, // the two rows set apart below the table
-    {89, 102, 70, 330},
-};
-
-QRect cellOf(int number)
-{
-    for (const Run &run : Runs)
-        if (number >= run.first && number <= run.last)
-            return {run.left + Pitch * (number - run.first), run.top, Pitch, Pitch};
-    throw std::out_of_range("no cell for element " + std::to_string(number));
-}
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 struct MenuItem
 {
@@ -106,8 +66,8 @@ void TForm1::buildButtons()
 {
     // Created in element order, which makes the tab order N - 1 for button N.
     for (const ElementEntry &entry : ElementTable) {
-        auto *button = new FormButton(QLatin1String("Button") + QString::number(entry.Number), toQString(entry.Symbol),
-                                      cellOf(entry.Number), client());
+        auto *button = new FormButton(QLatin1String("Button") + QString::number(entry.Number), QString::fromUtf8(entry.Symbol),
+                                      ElementGrid::cellOf(entry.Number), client());
         connect(button, &QPushButton::clicked, this, [this, number = entry.Number] { ButtonClick(number); });
         buttons_[std::size_t(entry.Number - 1)] = button;
     }
@@ -127,5 +87,5 @@ void TForm1::ButtonClick(int number)
     // already has the new lines.
     Form2->Show();
     for (int line = 1; line <= TForm2::SlotCount; ++line)
-        Form2->label(line)->setCaption(toQString(entry.Lines[line]));
+        Form2->label(line)->setCaption(QString::fromUtf8(entry.Lines[line]));
 }

@@ -39,7 +39,7 @@ qreal deviceRatioAt(QPoint logicalPosition);
 void setInTaskbar(QWidget *window, bool inTaskbar);
 
 // Sets the state the unmapped window is to be mapped in (ICCCM's initial state): Qt leaves it out, and
-// some window managers map a minimised window as a normal one without it.
+// some window managers (KWin) map a minimised window as a normal one without it.
 void setInitialState(QWidget *window, bool iconic);
 
 // Asks the window manager to size the mapped window's client area (device pixels) and leave its place

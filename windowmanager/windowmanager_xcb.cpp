@@ -1,30 +1,23 @@
 #include "windowmanager/windowmanager.h"
 
+#include "windowmanager/xcbhelpers.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <map>
-#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using xcbhelpers::askWindowManager;
+using xcbhelpers::rootWindow;
+using xcbhelpers::values32;
 
 xcb_connection_t *x11Connection()
 {
@@ -34,54 +27,21 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t rootWindow(xcb_connection_t *connection)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
-
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-template <class T>
-std::vector<T> property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr));
-    if (!reply || reply->format != 32 || reply->type != type)
-        return {};
-    const auto *values = static_cast<const T *>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    return xcbhelpers::internAtom(connection, name);
 }
 
 // A window manager is running and says it answers frame-extent requests.
 bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_window_t root)
 {
     const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const auto managers = property<xcb_window_t>(connection, root, check, XCB_ATOM_WINDOW);
-    if (managers.empty() || property<xcb_window_t>(connection, managers[0], check, XCB_ATOM_WINDOW) != managers)
+    const auto managers = values32(connection, root, check, XCB_ATOM_WINDOW);
+    if (managers.empty() || values32(connection, managers[0], check, XCB_ATOM_WINDOW) != managers)
         return false; // a stale check window: the manager has gone
-    const auto supported = property<xcb_atom_t>(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const auto supported = values32(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     return std::find(supported.begin(), supported.end(), request) != supported.end();
-}
-
-// An EWMH request about window to the window manager, through the root window.
-void askWindowManager(xcb_connection_t *connection, xcb_window_t window, const char *type,
-                      std::array<uint32_t, 5> data)
-{
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom(connection, type);
-    std::memcpy(message.data.data32, data.data(), sizeof message.data.data32);
-    xcb_send_event(connection, 0, rootWindow(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
 }
 
 // The request in flight, made for a throw-away window that is never mapped: its frame is the forms' frame.
@@ -100,7 +60,7 @@ FrameRequest sendFrameRequest(xcb_connection_t *connection)
     request.probe = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, request.probe, root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    askWindowManager(connection, request.probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    askWindowManager(connection, request.probe, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"), {});
     xcb_flush(connection);
     request.sent.start();
     return request;
@@ -124,7 +84,7 @@ std::optional<QMargins> awaitFrameExtents(xcb_connection_t *connection, const Fr
     const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
     std::optional<QMargins> extents;
     for (;;) {
-        const auto values = property<uint32_t>(connection, request.probe, extentsAtom, XCB_ATOM_CARDINAL);
+        const auto values = values32(connection, request.probe, extentsAtom, XCB_ATOM_CARDINAL);
         if (values.size() == 4) {
             extents = marginsFrom(values);
             break;
@@ -172,7 +132,7 @@ public:
         const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE) {
             if (const auto found = frameWatches_.find(change->window); found != frameWatches_.end()) {
-                const auto values = property<uint32_t>(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
+                const auto values = values32(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
                 if (values.size() == 4)
                     found->second(marginsFrom(values));
             }
@@ -192,7 +152,7 @@ private:
     {
         if (change->state == XCB_PROPERTY_DELETE)
             return true;
-        const auto values = property<uint32_t>(connection_, change->window, stateAtom_, stateAtom_);
+        const auto values = values32(connection_, change->window, stateAtom_, stateAtom_);
         return !values.empty() && values[0] == 0;
     }
 
@@ -272,10 +232,10 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
     if (window->isVisible()) {
         // The window manager owns the state of a window it manages (mapped or iconified).
         constexpr uint32_t remove = 0, add = 1, fromApplication = 1;
-        askWindowManager(connection, id, "_NET_WM_STATE", {inTaskbar ? remove : add, skip, 0, fromApplication, 0});
+        askWindowManager(connection, id, state, {inTaskbar ? remove : add, skip, 0, fromApplication, 0});
     } else {
         // Withdrawn: the hint is ours to set, and Qt merges it with its own when it maps the window.
-        auto states = property<xcb_atom_t>(connection, id, state, XCB_ATOM_ATOM);
+        auto states = values32(connection, id, state, XCB_ATOM_ATOM);
         const bool skipped = std::find(states.begin(), states.end(), skip) != states.end();
         if (skipped == !inTaskbar)
             return;
@@ -297,7 +257,7 @@ void setInitialState(QWidget *window, bool iconic)
     const auto id = static_cast<xcb_window_t>(window->winId());
     constexpr uint32_t stateHint = 1u << 1, normalState = 1, iconicState = 3;
     constexpr size_t hintsLength = 9; // flags, input, initial state, icon pixmap, window, x, y, mask, group
-    auto hints = property<uint32_t>(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    auto hints = values32(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
     hints.resize(hintsLength, 0);
     hints[0] |= stateHint;
     hints[2] = iconic ? iconicState : normalState;

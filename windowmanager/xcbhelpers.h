@@ -1,11 +1,11 @@
 #pragma once
 
-// What the tools that drive an X display (storm, paintwatch) share: replies that free themselves, atoms
-// by name, a window's properties and an XTest click.
+// What the program's window-manager side and the tools that drive an X display (storm, paintwatch) share:
+// replies that free themselves, atoms by name, a window's properties and requests to the window manager.
 
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +22,11 @@ struct FreeReply
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+inline xcb_window_t rootWindow(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
 inline xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
     const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
@@ -29,13 +34,13 @@ inline xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// A property of 32-bit values (CARDINAL, WINDOW, ATOM); empty when unset or of another format.
+// A property of 32-bit values (CARDINAL, WINDOW, ATOM); empty when unset or of another type or format.
 inline std::vector<uint32_t> values32(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name,
                                       xcb_atom_t type)
 {
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, name, type, 0, 1024), nullptr));
-    if (!reply || reply->format != 32)
+        connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
         return {};
     const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
@@ -52,13 +57,19 @@ inline std::string text(xcb_connection_t *connection, xcb_window_t window, xcb_a
             std::size_t(xcb_get_property_value_length(reply.get()))};
 }
 
-// Presses and releases a pointer button at a point of the screen, through XTest.
-inline void fakeClick(xcb_connection_t *connection, xcb_window_t root, int x, int y, uint8_t button = 1)
+// An EWMH or ICCCM request about window to the window manager, through the root window (not flushed).
+inline void askWindowManager(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type,
+                             std::array<uint32_t, 5> data)
 {
-    xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
-    xcb_test_fake_input(connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(connection);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::memcpy(message.data.data32, data.data(), sizeof message.data.data32);
+    xcb_send_event(connection, 0, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
 }
 
 } // namespace xcbhelpers

@@ -1,57 +1,34 @@
 #include "catalogue/elementtable.h"
 #include "tests/support/texts.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QTest>
 
 #include <stdexcept>
 
 namespace {
 
-using FullEntry = std::array<const char *, 15>;
-
-const FullEntry Hydrogen = {
-    "Nome do elemento = Hidrogênio", "Símbolo Atômico = H", "Número Atômico = 1", "Período = 1",
-    "grupo(Velho/Novo) = IA/1", "Massa Atômica = 1,0079", "Densidade g/cm3 = 0,00008375",
-    "Volume Atômico(cm3)s = 12,5", "Preço(US$/Kg) = 7,4", "Supercondutividade (K)= N/A",
-    "Susceptibilidade Magnética (10E-06 cgs) = -3,98",
-    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = 1,00E+12", "Ponto de Fusão (°C) = -259,1",
-    "Ponto de Ebulição (°C) = -252,9", "Calor de Fusão (kJ_mol) = 0,05868",
-};
-const FullEntry Helium = {
-    "Nome do elemento = Hélio", "Símbolo Atômico = He", "Número Atômico = 2", "Período =",
-    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "volume Atômico(cm3)s = ",
-    "Preço(US$/Kg) =", "Supercondutividade (K)= ", "Susceptibilidade Magnética (10E-06 cgs) =",
-    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", "Ponto de Fusão (°C) = ",
-    "Ponto de Ebulição (°C) = ", "Calor de Fusão (kJ_mol) = ",
-};
-const FullEntry Lithium = {
-    "Nome do elemento = Lítio", "Símbolo Atômico = Li", "Número Atômico = 3", "Período =",
-    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
-    "Preço(US$/Kg) =", "Supercondutividade (K)= ", "Susceptibilidade Magnética (10E-06 cgs) =",
-    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", "Ponto de Fusão (°C) = ",
-    "Ponto de Ebulição (°C) = ", "Calor de Fusão (kJ_mol) = ",
-};
-const FullEntry Oxygen = {
-    "Nome do elemento = Oxigênio", "Símbolo Atômico = O", "Número Atômico = 8", "Período =",
-    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
-    "Preço(US$/Kg) =", " Supercondutividade (K)= ", " Susceptibilidade Magnética (10E-06 cgs) =",
-    " Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", " Ponto de Fusão (°C) = ",
-    "Ponto de Ebulição (°C) = ", " Calor de Fusão (kJ_mol) = ",
-};
-const FullEntry Promethium = {
-    "Nome do elemento =", "Símbolo Atômico =", "Número Atômico = ", "Período =",
-    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
-    "Preço(US$/Kg) =", " Supercondutividade (K)= ", " Susceptibilidade Magnética (10E-06 cgs) =",
-    " Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", " Ponto de Fusão (°C) = ",
-    "Ponto de Ebulição (°C) = ", " Calor de Fusão (kJ_mol) = ",
-};
-const FullEntry Nobelium = {
-    "Nome do elemento =", "Símbolo Atômico =", "Número Atômico = ", "Período =",
-    "grupo(Velho/Novo) = ", "Massa Atômica = ", "Densidade g/cm3 = ", "Volume Atômico(cm3)s = ",
-    "Preço(US$/Kg) =", "Supercondutividade (K)= ", "Susceptibilidade Magnética (10E-06 cgs) =",
-    "Abundância no Sistema Solar (Relativo ao Hidrogênio) = ", "Ponto de Fusão (°C) = ",
-    "Ponto de Ebulição (°C) = ", "Calor de Fusão (kJ_mol) = ",
-};
+// The lines of the entries written out in full, as the catalogue must hold them; the desktop suite reads
+// the same file.
+QMap<int, QStringList> writtenOutEntries()
+{
+    QFile file(QStringLiteral(":/expected_lines.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QMap<int, QStringList> entries;
+    const QJsonObject numbers = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto entry = numbers.begin(); entry != numbers.end(); ++entry) {
+        QStringList lines;
+        for (const QJsonValue &line : entry.value().toArray())
+            lines << line.toString();
+        entries.insert(entry.key().toInt(), lines);
+    }
+    return entries;
+}
 
 // Characters of Windows-1252 between 0x80 and 0x9F, by their Unicode code points.
 const QString Cp1252Extras = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
@@ -90,12 +67,13 @@ void CatalogueTest::fullEntries_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("text");
-    const std::pair<int, const FullEntry *> entries[] = {
-        {1, &Hydrogen}, {2, &Helium}, {3, &Lithium}, {8, &Oxygen}, {61, &Promethium}, {102, &Nobelium},
-    };
-    for (const auto &[number, lines] : entries)
+    const QMap<int, QStringList> entries = writtenOutEntries();
+    QVERIFY2(!entries.isEmpty(), "expected_lines.json is missing or unreadable");
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+        QVERIFY2(entry->size() == 15, qPrintable(QStringLiteral("entry %1 has %2 lines").arg(entry.key()).arg(entry->size())));
         for (int line = 1; line <= 15; ++line)
-            QTest::addRow("%d/%d", number, line) << number << line << QString::fromUtf8((*lines)[line - 1]);
+            QTest::addRow("%d/%d", entry.key(), line) << entry.key() << line << entry->at(line - 1);
+    }
 }
 
 void CatalogueTest::fullEntries()
@@ -166,7 +144,7 @@ void CatalogueTest::everyLineIsDisplayable()
     for (const ElementEntry &entry : ElementTable)
         for (int line = 1; line <= 15; ++line) {
             const std::string_view bytes = entry.Lines[line];
-            const QString text = toQString(bytes);
+            const QString text = QString::fromUtf8(bytes);
             const auto where = qPrintable(QStringLiteral("%1/%2").arg(entry.Number).arg(line));
             QVERIFY2(text.toUtf8() == QByteArray(bytes.data(), qsizetype(bytes.size())), where); // valid UTF-8
             QVERIFY2(!text.isEmpty(), where);
@@ -180,7 +158,7 @@ void CatalogueTest::namedEntriesCarrySymbolAndNumber()
 {
     const QRegularExpression symbolShape(QStringLiteral("^[A-Z][a-z]{0,2}$"));
     for (const ElementEntry &entry : ElementTable) {
-        const QString symbol = toQString(entry.Symbol);
+        const QString symbol = QString::fromUtf8(entry.Symbol);
         QVERIFY2(symbolShape.match(symbol).hasMatch(), qPrintable(symbol));
         if (entry.Number > 60)
             continue;
@@ -204,7 +182,7 @@ void CatalogueTest::onlyHydrogenCarriesValuesPastLineThree()
 void CatalogueTest::lineFourteenNeverHasALeadingBlank()
 {
     for (const ElementEntry &entry : ElementTable)
-        QVERIFY2(toQString(entry.Lines[14]).startsWith(QStringLiteral("Ponto de Ebulição (°C) =")),
+        QVERIFY2(QString::fromUtf8(entry.Lines[14]).startsWith(QStringLiteral("Ponto de Ebulição (°C) =")),
                  qPrintable(QString::number(entry.Number)));
 }
 
@@ -212,10 +190,10 @@ void CatalogueTest::threeLetterSymbolsAreNamedNowhere()
 {
     const QStringList expected = {"Unq", "Unp", "Unh", "Uns", "Uno", "Une"};
     for (int number = 104; number <= 109; ++number) {
-        const QString symbol = toQString(ElementTable[number].Symbol);
+        const QString symbol = QString::fromUtf8(ElementTable[number].Symbol);
         QCOMPARE(symbol, expected[number - 104]);
         for (std::string_view line : ElementTable[number].Lines)
-            QVERIFY(!toQString(line).contains(symbol));
+            QVERIFY(!QString::fromUtf8(line).contains(symbol));
     }
 }
 

@@ -56,8 +56,8 @@ class Accessible:
         raise AssertionError(f"no button {symbol!r}")
 
     def centre_of(self, node):
-        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return extents.x + extents.width // 2, extents.y + extents.height // 2
+        x, y, width, height = self.extents(node)
+        return x + width // 2, y + height // 2
 
     def slot_texts(self):
         window = self.window("Form2")

@@ -12,6 +12,10 @@ import tempfile
 import time
 import typing
 
+import Xlib.X
+import Xlib.display
+import Xlib.error
+
 # Generous: a CI machine runs many of these desktops at once. Polling costs nothing when things are fast.
 DEFAULT_TIMEOUT = 30.0
 
@@ -113,6 +117,9 @@ class Desktop:
         self.screen = screen
         self.extra_env = extra_env or {}
         self.processes = []
+        self.outputs = []
+        self._x = None
+        self._atom_names = {}
         self.tmp = None
         self.env = None
 
@@ -204,10 +211,10 @@ class Desktop:
     def manager_ready(self):
         """An EWMH window manager is in charge: its check window names it, and the root lists what it
         supports."""
-        m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
-        if not m or "=" not in self.run_text(["xprop", "-id", m.group(1), "_NET_WM_NAME"]):
+        check = self._root_values("_NET_SUPPORTING_WM_CHECK")
+        if not check or self._values(check[0], "_NET_WM_NAME") is None:
             return False
-        return "_NET_ACTIVE_WINDOW" in self.run_text(["xprop", "-root", "_NET_SUPPORTED"])
+        return self.x().intern_atom("_NET_ACTIVE_WINDOW") in (self._root_values("_NET_SUPPORTED") or [])
 
     def panel_ready(self):
         """The panel's window is mapped."""
@@ -215,6 +222,10 @@ class Desktop:
         return bool(out.split())
 
     def stop(self):
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+            self._atom_names.clear()
         for process in reversed(self.processes):
             if process.poll() is None:
                 try:
@@ -227,6 +238,9 @@ class Desktop:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait(5)
         self.processes.clear()
+        for output in self.outputs:
+            output.close()
+        self.outputs.clear()
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
             self.tmp = None
@@ -241,32 +255,79 @@ class Desktop:
                        stdout=subprocess.DEVNULL)
 
     def launch(self, program, *args, env=None):
+        """Starts a program on the desktop. Its output goes to files, which a chatty program cannot fill as
+        it fills a pipe read only at the end; process.stdout and process.stderr read them back."""
         full_env = dict(self.env)
         full_env.update(env or {})
-        process = subprocess.Popen([program, *args], env=full_env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
+        files = [tempfile.mkstemp(prefix="output-", suffix=f".{name}", dir=self.tmp) for name in ("stdout", "stderr")]
+        try:
+            process = subprocess.Popen([program, *args], env=full_env, stdout=files[0][0], stderr=files[1][0],
+                                       start_new_session=True)
+        finally:
+            for fd, _ in files:
+                os.close(fd)
         self.processes.append(process)
+        process.stdout, process.stderr = (open(path, errors="replace") for _, path in files)
+        self.outputs += [process.stdout, process.stderr]
         return process
 
     # -- reading the window manager ---------------------------------------------------------------
+    def x(self):
+        """The test's own connection to the desktop's X server (python3-xlib), opened on first use."""
+        if self._x is None:
+            # python3-xlib takes the cookie file from the process's environment, not from the display's.
+            saved = os.environ.get("XAUTHORITY")
+            os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
+            try:
+                self._x = Xlib.display.Display(self.env["DISPLAY"])
+            finally:
+                if saved is None:
+                    del os.environ["XAUTHORITY"]
+                else:
+                    os.environ["XAUTHORITY"] = saved
+        return self._x
+
+    def _values(self, window, name):
+        """A property's values (a list of numbers, or bytes for a text), None when unset or the window is gone."""
+        x = self.x()
+        try:
+            reply = x.create_resource_object("window", window).get_full_property(x.intern_atom(name), Xlib.X.AnyPropertyType)
+        except Xlib.error.XError:
+            return None
+        if reply is None:
+            return None
+        return reply.value if reply.format == 8 else list(reply.value)
+
+    def _root_values(self, name):
+        return self._values(self.x().screen().root.id, name)
+
     def client_windows(self):
         """The managed windows, bottom to top where the window manager publishes the stacking (xfwm4 does
         only once it has restacked)."""
-        out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
-        if "not found" in out:
-            out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST"])
-        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+        stacking = self._root_values("_NET_CLIENT_LIST_STACKING")
+        return stacking if stacking is not None else self._root_values("_NET_CLIENT_LIST") or []
+
+    def top_level(self, window):
+        """The child of the root that holds the window: its frame, or the window itself without a window manager."""
+        x = self.x()
+        root = x.screen().root.id
+        while True:
+            parent = x.create_resource_object("window", window).query_tree().parent.id
+            if parent in (root, Xlib.X.NONE):
+                return window
+            window = parent
 
     def prop(self, window, name):
+        """xprop's text of a property, for what it renders (an icon's size)."""
         return self.run_text(["xprop", "-id", hex(window), name])
 
     def title(self, window):
-        m = re.search(r'= "(.*)"', self.prop(window, "_NET_WM_NAME"))
-        return m.group(1) if m else None
+        value = self._values(window, "_NET_WM_NAME")
+        return value.decode("utf-8", "replace") if isinstance(value, bytes) else None
 
     def pid(self, window):
-        m = re.search(r"= (\d+)", self.prop(window, "_NET_WM_PID"))
-        return int(m.group(1)) if m else None
+        value = self._values(window, "_NET_WM_PID")
+        return value[0] if value else None
 
     def window_of(self, pid, title):
         if not self.window_manager:  # no client list: search the whole tree
@@ -280,23 +341,33 @@ class Desktop:
         return None
 
     def is_viewable(self, window):
-        return "IsViewable" in self.run_text(["xwininfo", "-id", hex(window)])
+        try:
+            return self.x().create_resource_object("window", window).get_attributes().map_state == Xlib.X.IsViewable
+        except Xlib.error.XError:
+            return False
 
     def net_wm_state(self, window):
-        return set(re.findall(r"_NET_WM_STATE_\w+", self.prop(window, "_NET_WM_STATE")))
+        return {self.atom_name(atom) for atom in self._values(window, "_NET_WM_STATE") or []}
+
+    def atom_name(self, atom):
+        if atom not in self._atom_names:
+            self._atom_names[atom] = self.x().get_atom_name(atom)
+        return self._atom_names[atom]
 
     def frame_extents(self, window):
-        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.prop(window, "_NET_FRAME_EXTENTS"))
-        return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        value = self._values(window, "_NET_FRAME_EXTENTS")
+        return tuple(value) if value and len(value) == 4 else (0, 0, 0, 0)
 
     def client_geometry(self, window):
-        result = subprocess.run(["xwininfo", "-id", hex(window)], env=self.env, capture_output=True, text=True,
-                                timeout=DEFAULT_TIMEOUT)
-        found = [re.search(p + r":\s+(-?\d+)", result.stdout)
-                 for p in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-        if not all(found):
-            raise AssertionError(f"no geometry for window {hex(window)}: {result.stderr.strip()}")
-        return tuple(int(m.group(1)) for m in found)
+        """(x, y, width, height) of the window's inside on the screen."""
+        x = self.x()
+        try:
+            geometry = x.create_resource_object("window", window).get_geometry()
+            # Where the border starts, as xwininfo gives it.
+            corner = x.screen().root.translate_coords(window, -geometry.border_width, -geometry.border_width)
+        except Xlib.error.XError as error:
+            raise AssertionError(f"no geometry for window {hex(window)}: {error}") from None
+        return corner.x, corner.y, geometry.width, geometry.height
 
     def outer_geometry(self, window):
         """(x, y, width, height) of the window with its frame, as the window manager drew it."""
@@ -305,14 +376,13 @@ class Desktop:
         return (x - left, y - top, w + left + right, h + top + bottom)
 
     def active_window(self):
-        m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
-        return int(m.group(1), 16) if m else None
+        value = self._root_values("_NET_ACTIVE_WINDOW")
+        return value[0] if value else None
 
     def taskbar_entries(self, pid):
         """Our windows the window manager lists without the skip-taskbar flag, in the order a panel shows
         them."""
-        out = self.run_text(["xprop", "-root", "_NET_CLIENT_LIST"])
-        windows = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+        windows = self._root_values("_NET_CLIENT_LIST") or []
         return [w for w in windows if self.pid(w) == pid and "_NET_WM_STATE_SKIP_TASKBAR" not in self.net_wm_state(w)]
 
     def click_panel_entry(self, index):
@@ -322,8 +392,14 @@ class Desktop:
                      str(height - PANEL_HEIGHT // 2), "click", "1")
 
     def stacking_index(self, window):
-        windows = self.client_windows()
-        return windows.index(window) if window in windows else -1
+        """Where the window is in the X server's stack, bottom first; -1 once it is gone. Some window managers
+        (fluxbox) do not keep their published stacking up to date."""
+        try:
+            top = self.top_level(window)
+            stack = [child.id for child in self.x().screen().root.query_tree().children]
+        except Xlib.error.XError:
+            return -1
+        return stack.index(top) if top in stack else -1
 
 
 # Every window manager the suite runs on. {tmp} is the desktop's own directory.

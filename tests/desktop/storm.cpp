@@ -1,6 +1,8 @@
 // A seeded storm of user actions against one running program, through XTest and the window manager.
-//   storm PID SEED COUNT
+//   storm PID SEED COUNT X Y [X Y ...]
+// X Y: the element buttons' centres from the top-left corner of Form1's inside, as the program shows them.
 // Prints the seed and a count per kind of action. Finds the program's windows by _NET_WM_PID and title.
+#include "tests/support/xtestclick.h"
 #include "windowmanager/xcbhelpers.h"
 
 #include <signal.h>
@@ -10,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <initializer_list>
 #include <map>
@@ -116,17 +117,9 @@ public:
         xcb_flush(c_);
     }
 
-    // An EWMH or ICCCM request to the window manager about window w.
     void ask(xcb_window_t w, const char *type, std::array<uint32_t, 5> data)
     {
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = w;
-        e.type = atom(type);
-        std::memcpy(e.data.data32, data.data(), sizeof e.data.data32);
-        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&e));
+        askWindowManager(c_, w, atom(type), data);
         xcb_flush(c_);
     }
 
@@ -183,13 +176,21 @@ private:
     std::map<uint32_t, uint8_t> keycodes_;
 };
 
-// One turn of the storm: the desktop, the random source and the program's windows as they are now.
+struct Point
+{
+    int x;
+    int y;
+};
+
+// One turn of the storm: the desktop, the random source, the program's windows as they are now and where
+// its element buttons are.
 struct Turn
 {
     Desktop &d;
     std::mt19937 &random;
     xcb_window_t form1;
     xcb_window_t form2;
+    const std::vector<Point> &buttons;
 
     int pick(int n) { return int(random() % unsigned(n)); }
 };
@@ -204,10 +205,11 @@ struct Action
 };
 
 constexpr Action Actions[] = {
-    {30, "element click", [](Turn &t) { // a button of the table, by its place in the grid
+    {30, "element click", [](Turn &t) { // the centre of one of the table's buttons
          int x = 0, y = 0, w = 0, h = 0;
+         const Point &button = t.buttons[std::size_t(t.pick(int(t.buttons.size())))];
          if (t.form1 && t.d.geometry(t.form1, x, y, w, h))
-             t.d.clickInside({t.form1, t.form2}, x + 15 + 30 * t.pick(18), y + 22 + 50 + 15 + 30 * t.pick(11));
+             t.d.clickInside({t.form1, t.form2}, x + button.x, y + button.y);
      }},
     {15, "click anywhere", [](Turn &t) {
          int x = 0, y = 0, w = 0, h = 0;
@@ -284,13 +286,16 @@ const Action &actionFor(int roll)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: storm PID SEED COUNT\n");
+    if (argc < 6 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: storm PID SEED COUNT X Y [X Y ...]\n");
         return 2;
     }
     const pid_t pid = pid_t(std::atoi(argv[1]));
     const unsigned seed = unsigned(std::strtoul(argv[2], nullptr, 10));
     const int count = std::atoi(argv[3]);
+    std::vector<Point> buttons;
+    for (int i = 4; i + 1 < argc; i += 2)
+        buttons.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1])});
     std::printf("storm seed %u, %d actions\n", seed, count);
     std::fflush(stdout);
 
@@ -303,7 +308,7 @@ int main(int argc, char **argv)
             std::printf("the program is gone after %d actions\n", i);
             return 1;
         }
-        Turn turn{d, random, d.window(pid, "Form1"), d.window(pid, "Form2")};
+        Turn turn{d, random, d.window(pid, "Form1"), d.window(pid, "Form2"), buttons};
         const Action &action = actionFor(turn.pick(totalWeight()));
         action.run(turn);
         ++done[action.name];

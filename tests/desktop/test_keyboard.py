@@ -1,81 +1,31 @@
 """The keyboard in the periodic table window, with real key presses: the menu bar's keyboard mode and the keys
 that could scroll the client area."""
-import ctypes
-
-import pyatspi
+import Xlib.X
 
 from expected_lines import lines
 from programtest import tearDownModule, ProgramTest, unittest, wait_for
 
 
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-
-
-class Screen:
-    """What the X server shows, read with XGetImage (libX11 comes with xdotool)."""
-    ALL_PLANES = ctypes.c_ulong(-1)
-    Z_PIXMAP = 2
-
-    def __init__(self):
-        x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XGetImage.restype = ctypes.POINTER(_XImage)
-        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x11 = x11
-        self.display = x11.XOpenDisplay(None)  # DISPLAY and XAUTHORITY name the test desktop
-        if not self.display:
-            raise AssertionError("cannot open the test desktop's display")
-        self.root = x11.XDefaultRootWindow(self.display)
-
-    def pixels(self, rect):
-        x, y, w, h = rect
-        image = self.x11.XGetImage(self.display, self.root, x, y, w, h, self.ALL_PLANES, self.Z_PIXMAP)
-        if not image:
-            raise AssertionError(f"no image of {rect}")
-        try:
-            return ctypes.string_at(image.contents.data, image.contents.bytes_per_line * h)
-        finally:
-            self.x11.XDestroyImage(image)
-
-    def close(self):
-        self.x11.XCloseDisplay(self.display)
-
-
-def extents(node):
-    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
-
-
 class MenuBar(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.screen = Screen()
-        self.addCleanup(self.screen.close)
+    def pixels(self, rect):
+        """What the X server shows there."""
+        x, y, w, h = rect
+        return self.desktop.x().screen().root.get_image(x, y, w, h, Xlib.X.ZPixmap, 0xFFFFFFFF).data
 
     def menu_items(self):
         items = self.Accessible.find_all(self.a11y.window("Form1"), "menu item")
         self.assertEqual([item.name for item in items], ["Arquivo", "Elementos", "Ácidos", "Bases", "Propriedades TP"])
-        return [tuple(round(v * self.scale) for v in extents(item)) for item in items]
+        return [tuple(round(v * self.scale) for v in self.a11y.extents(item)) for item in items]
 
     def test_lone_alt_shows_the_selected_item_and_gives_the_keyboard_back(self):
         self.start()
         self.key("Right")
         wait_for(lambda: self.a11y.focused_button() == "He", what="He focused")
         items = self.menu_items()
-        unselected = [self.screen.pixels(r) for r in items]
+        unselected = [self.pixels(r) for r in items]
 
         def drawn_differently():
-            return [i for i, r in enumerate(items) if self.screen.pixels(r) != unselected[i]]
+            return [i for i, r in enumerate(items) if self.pixels(r) != unselected[i]]
 
         for keys, selected in ((["alt"], [0]), (["Right"], [1]), (["Left", "Left"], [4]), (["Escape"], [])):
             self.key(*keys)
@@ -106,7 +56,7 @@ class ClientArea(ProgramTest):
                 self.activate(self.form1)
                 self.key(*reach)
                 wait_for(lambda: self.a11y.focused_button() == symbol, what=f"{symbol} focused")
-                before = extents(self.a11y.button(symbol))
+                before = self.a11y.extents(self.a11y.button(symbol))
                 cx, cy, cw, ch = d.client_geometry(self.form1)
                 bx, by, bw, bh = (round(v * self.scale) for v in before)
                 self.assertTrue(cx <= bx and bx + bw <= cx + cw and cy <= by and by + bh <= cy + ch,
@@ -114,7 +64,7 @@ class ClientArea(ProgramTest):
                 # Space clicks the button once the key has been handled: its lines mark the moment.
                 self.key(key, "space")
                 self.wait_form2_shows(lines(number))
-                self.assertEqual(extents(self.a11y.button(symbol)), before)
+                self.assertEqual(self.a11y.extents(self.a11y.button(symbol)), before)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,12 @@ class Storm(ProgramTest):
         print(f"storm seed {SEED} ({ACTIONS} actions); replay with STORM_SEED={SEED}", file=sys.stderr)
         d = self.desktop
         self.start()
-        result = subprocess.run([os.environ["STORM"], str(self.process.pid), str(SEED), str(ACTIONS)],
+        # Where the program shows its element buttons, from the corner of Form1's inside.
+        left, top = d.client_geometry(self.form1)[:2]
+        buttons = [self.a11y.centre_of(button) for button in self.a11y.buttons()]
+        self.assertEqual(len(buttons), 109)
+        offsets = [str(v) for x, y in buttons for v in (x - left, y - top)]
+        result = subprocess.run([os.environ["STORM"], str(self.process.pid), str(SEED), str(ACTIONS), *offsets],
                                 env=d.env, capture_output=True, text=True, timeout=1200)
         print(result.stdout, file=sys.stderr)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

@@ -92,18 +92,33 @@ class WindowManager(ProgramTest):
             self.assertEqual(self.taskbar(), [self.form1])
         self.assertIsNone(self.process.poll())
 
+    def test_an_element_click_brings_form2_to_the_front(self):
+        """Also where activating a window does not raise it (icewm, no window manager)."""
+        d = self.desktop
+        self.start()
+        form2 = self.show_form2()
+        if d.window_manager:
+            self.activate(self.form1)
+        else:
+            d.xdotool("windowraise", hex(self.form1))
+            d.xdotool("windowfocus", hex(self.form1))
+        wait_for(lambda: d.stacking_index(self.form1) > d.stacking_index(form2), what="Form1 in front")
+        self.key("Right", "space")
+        wait_for(lambda: d.stacking_index(form2) > d.stacking_index(self.form1), what="Form2 in front")
+        self.wait_form2_shows(lines(2))
+
     def test_minimising(self):
         d = self.desktop
         self.start()
         form2 = self.show_form2()
         if not d.window_manager or d.wm.name in NO_ICONIFY_REQUESTS:
-            note(f"{d.wm.name}: does not iconify on a client's request (measured); the program goes on")
             x, y, w, h = FORM1_OUTER  # the strip of Form1 below Form2, for the keys to go to Form1
             d.xdotool("mousemove", str(x + w // 2), str(y + h - 10), "click", "1")
             self.key("Right", "space")
             self.wait_form2_shows(lines(2))
             self.assertTrue(d.is_viewable(self.form1) and d.is_viewable(form2))
-            return
+            self.skipTest(f"{d.wm.name}: does not iconify on a client's request (measured); checked only that "
+                          "the program goes on")
 
         # Minimising Form1 takes Form2 along; restoring Form1 brings it back.
         d.xdotool("windowminimize", hex(self.form1))
@@ -132,18 +147,19 @@ class WindowManager(ProgramTest):
         wait_for(lambda: self.taskbar() == [self.form1], what="Form2 out of the taskbar once restored")
 
     def start_with_form2(self):
-        """Form2 shown, or None where there is no window manager to close, maximise or minimise it."""
+        """Form2 shown; the test is skipped where there is no window manager to close, maximise or minimise it."""
         self.start()
         form2 = self.show_form2()
         if not self.desktop.window_manager:
-            note("no window manager: no close box, no maximise or minimise")
-            return None
+            self.skipTest("no window manager: no close box, no maximise or minimise")
         return form2
 
     def test_closing_a_minimised_form2(self):
         d = self.desktop
         form2 = self.start_with_form2()
-        if form2 and d.wm.name not in NO_ICONIFY_REQUESTS:
+        if d.wm.name in NO_ICONIFY_REQUESTS:
+            self.skipTest(f"{d.wm.name}: does not iconify on request; minimise, close, click not tried")
+        if form2:
             # Minimised, closed, shown again: still minimised, in the taskbar, with the new lines, and
             # restored where it was.
             before = d.outer_geometry(form2)
@@ -159,14 +175,10 @@ class WindowManager(ProgramTest):
             self.activate(form2)
             self.wait_form2_shows(lines(2))
             self.assert_restored_at(form2, before)
-        elif form2:
-            note(f"{d.wm.name}: does not iconify on request; minimise, close, click not tried")
 
     def test_closing_a_maximised_form2(self):
         d = self.desktop
         form2 = self.start_with_form2()
-        if not form2:
-            return
         # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place.
         normal = d.outer_geometry(form2)
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "add,maximized_vert,maximized_horz"])

@@ -83,6 +83,20 @@ private slots:
         QCOMPARE(counter.resizes, 1);
     }
 
+    // QLabel leaves an equal text alone, but the refit after it would still look its width up: a click that
+    // repeats twelve of the fifteen lines took 19 us instead of 14 us (offscreen). A size set by hand shows
+    // whether a refit ran.
+    void sameCaptionIsNotRefitted()
+    {
+        label->setCaption(QStringLiteral("Período ="));
+        label->resize(5, 5);
+        label->setCaption(QStringLiteral("Período ="));
+        QCOMPARE(label->size(), QSize(5, 5));
+        label->setCaption(QStringLiteral("Período = 1"));
+        QCOMPARE(label->size(), QSize(label->fontMetrics().horizontalAdvance(QStringLiteral("Período = 1")),
+                                      label->fontMetrics().height()));
+    }
+
     void refitsWhenTheFontChanges()
     {
         label->setCaption(QStringLiteral("Ponto de Ebulição (°C) = "));

@@ -58,7 +58,7 @@ void ErrorBoxTest::escapedExceptionIsShownAndTheLoopGoesOn()
         QTest::mouseClick(plain, Qt::LeftButton);
         main->close();
     });
-    QCOMPARE(app()->Run(), 0);
+    QCOMPARE(runBounded(), std::optional(0));
     QCOMPARE(boxTitle, app()->title());
     QCOMPARE(boxText, QStringLiteral("o elemento falhou"));
     QCOMPARE(plainClicks, 1);

@@ -58,7 +58,7 @@ void FormsApplicationTest::firstFormIsTheMainForm()
     QCOMPARE(first->windowIconText(), app()->title());
 
     QTimer::singleShot(0, first, [first] { first->close(); });
-    QCOMPARE(app()->Run(), 0);
+    QCOMPARE(runBounded(), std::optional(0));
 }
 
 void FormsApplicationTest::closingTheMainFormEndsRunAndDestroysTheForms()
@@ -69,17 +69,20 @@ void FormsApplicationTest::closingTheMainFormEndsRunAndDestroysTheForms()
     app()->CreateForm(other);
     QPointer<PlainForm> mainAlive(main), otherAlive(other);
     bool shownWhenClosed = false;
+    bool closeAccepted = true;
     QTimer::singleShot(0, other, [&] {
         other->Show();
         QTimer::singleShot(50, main, [&] {
             shownWhenClosed = main->isVisible() && other->isVisible();
-            QVERIFY(main->close() == false); // not hidden: the program ends instead
+            closeAccepted = main->close();
         });
     });
-    QCOMPARE(app()->Run(), 0);
+    QCOMPARE(runBounded(), std::optional(0));
     QVERIFY(shownWhenClosed);
+    QVERIFY(!closeAccepted); // not hidden: the program ends instead
     QVERIFY(mainAlive.isNull());
     QVERIFY(otherAlive.isNull());
+    QVERIFY2(!main && !other, "a reference names a destroyed form");
 }
 
 void FormsApplicationTest::closingAnotherFormOnlyHidesIt()
@@ -88,21 +91,22 @@ void FormsApplicationTest::closingAnotherFormOnlyHidesIt()
     PlainForm *other = nullptr;
     app()->CreateForm(main);
     app()->CreateForm(other);
-    int closes = 0;
+    QList<bool> accepted, hidden;
     bool stillRunning = false;
     QTimer::singleShot(0, other, [&] {
-        for (; closes < 3; ++closes) {
+        for (int close = 0; close < 3; ++close) {
             other->Show();
-            QVERIFY(other->close());
-            QVERIFY(!other->isVisible());
+            accepted << other->close();
+            hidden << !other->isVisible();
         }
         QTimer::singleShot(20, main, [&] {
             stillRunning = true;
             main->close();
         });
     });
-    QCOMPARE(app()->Run(), 0);
-    QCOMPARE(closes, 3);
+    QCOMPARE(runBounded(), std::optional(0));
+    QCOMPARE(accepted, QList<bool>(3, true));
+    QCOMPARE(hidden, QList<bool>(3, true));
     QVERIFY(stillRunning);
 }
 
@@ -112,7 +116,7 @@ void FormsApplicationTest::sessionQuitEndsRun()
     app()->CreateForm(main);
     QPointer<PlainForm> alive(main);
     QTimer::singleShot(0, main, [] { QCoreApplication::quit(); }); // what the session manager's end asks for
-    QCOMPARE(app()->Run(), 0);
+    QCOMPARE(runBounded(), std::optional(0));
     QVERIFY(alive.isNull());
 }
 
@@ -139,7 +143,7 @@ void FormsApplicationTest::terminationSignalsEndRun()
         std::raise(signal);
     else
         QTimer::singleShot(0, main, [signal] { std::raise(signal); });
-    QCOMPARE(app()->Run(), 0);
+    QCOMPARE(runBounded(), std::optional(0));
     QVERIFY(alive.isNull());
 }
 

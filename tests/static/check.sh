@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# clang-tidy (the checks in .clang-tidy) and cppcheck on our own sources; any finding fails.
+# The layers' include rules, then clang-tidy (the checks in .clang-tidy) and cppcheck on our own sources;
+# any finding fails, and so does a tool that is missing or ends abnormally.
 # Usage: check.sh SOURCE_DIR BUILD_DIR (the build must have compile_commands.json)
 set -euo pipefail
 source_dir=$1 build=$2
 cd "$source_dir"
+
+for tool in clang-tidy cppcheck; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/debian-packages.txt)" >&2; exit 1; }
+done
+
+# windowmanager/ is the program's only X11 code; the catalogue is plain C++.
+status=0
+if grep -n -E '^\s*#\s*include\s*[<"](xcb/|X11/)' catalogue/* startup/* forms/* ui/* app/*.cpp; then
+    echo "only windowmanager/ includes xcb or Xlib" >&2
+    status=1
+fi
+if grep -n -E '^\s*#\s*include\s*<Q' catalogue/*; then
+    echo "catalogue/ includes no Qt" >&2
+    status=1
+fi
+[[ $status == 0 ]] || exit 1
+
 # The sources this build compiles (windowmanager/ has a file for builds without X11 that this one skips).
 mapfile -t sources < <(for f in catalogue/*.cpp startup/*.cpp windowmanager/*.cpp forms/*.cpp ui/*.cpp app/*.cpp; do
     grep -q "\"file\": \"$PWD/$f\"" "$build/compile_commands.json" && echo "$f"; done)
+[[ ${#sources[@]} -gt 0 ]] || { echo "no sources found in $build/compile_commands.json" >&2; exit 1; }
 
-printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
-    grep -v -E '^[0-9]+ warnings? generated|^Suppressed [0-9]+ warnings|^Use -header-filter|^$' >"$build/clang-tidy.log" || true
-if grep -q -E 'warning:|error:' "$build/clang-tidy.log"; then
-    cat "$build/clang-tidy.log"
+# clang-tidy ends non-zero on a finding (every warning is an error) and on a crash: both fail.
+tidy_status=0
+printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$build/clang-tidy.log" 2>&1 ||
+    tidy_status=$?
+if [[ $tidy_status != 0 ]] || grep -q -E 'warning:|error:' "$build/clang-tidy.log"; then
+    grep -v -E '^[0-9]+ warnings? generated|^Suppressed [0-9]+ warnings|^Use -header-filter|^$' "$build/clang-tidy.log" || true
+    echo "clang-tidy failed (xargs status $tidy_status)" >&2
     exit 1
 fi
 
@@ -20,4 +42,4 @@ cppcheck --quiet --error-exitcode=1 --enable=warning,performance,portability --i
     --std=c++20 --language=c++ -D__GNUC__ -DQ_OBJECT= -Dsignals=protected -Dslots= -Demit= \
     --suppress=missingIncludeSystem --suppress=unknownMacro \
     -I . "${sources[@]}"
-echo "clang-tidy and cppcheck: no findings in ${#sources[@]} files"
+echo "include rules, clang-tidy and cppcheck: no findings in ${#sources[@]} files"

@@ -5,6 +5,10 @@
 #include "forms/form.h"
 #include "forms/formsapplication.h"
 
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
 
 inline const ApplicationIdentity TestIdentity = {
     .programName = "forms-test",
@@ -25,4 +29,20 @@ public:
 inline FormsApplication *app()
 {
     return static_cast<FormsApplication *>(qApp);
+}
+
+// Run(), with the loop ended from outside once the bound has passed: nothing is returned then, and a test
+// waiting for the program to end fails at once instead of at CTest's timeout.
+inline std::optional<int> runBounded(std::chrono::milliseconds bound = std::chrono::seconds(10))
+{
+    bool ended = true;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&ended] {
+        ended = false;
+        app()->Terminate();
+    });
+    guard.start(bound);
+    const int status = app()->Run();
+    return ended ? std::optional(status) : std::nullopt;
 }

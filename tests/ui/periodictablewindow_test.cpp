@@ -41,8 +41,7 @@ const std::vector<Row> Rows = {
 
 QString symbolOf(int number)
 {
-    const std::string_view symbol = ElementTable[number].Symbol;
-    return QString::fromUtf8(symbol.data(), qsizetype(symbol.size()));
+    return QString::fromUtf8(ElementTable[number].Symbol);
 }
 
 } // namespace

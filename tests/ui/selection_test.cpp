@@ -77,7 +77,7 @@ private:
         QCOMPARE(Form2->findChildren<CaptionLabel *>().size(), std::distance(lines.begin(), lines.end()));
         int slot = 1;
         for (std::string_view line : lines)
-            QCOMPARE(Form2->label(slot++)->caption(), toQString(line));
+            QCOMPARE(Form2->label(slot++)->caption(), QString::fromUtf8(line));
     }
 };
 
