@@ -3,6 +3,3 @@
 # left out of the debug information, and so out of the build ID that a stripped program keeps. The build
 # directory is named last so that it wins where it lies inside the source directory.
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
-# moc's output then includes a header by its path from an include root ("ui/Unit1.h"), not by one
-# relative to the build directory, which differs with where that lies.
-set(CMAKE_AUTOMOC_PATH_PREFIX ON)
