@@ -4,7 +4,9 @@
 #include "forms/form.h"
 #include "startup/iconresource.h"
 #include "startup/platformchoice.h"
+#include "startup/resourcelimits.h"
 #include "startup/sessionbusprobe.h"
+#include "startup/standarddescriptors.h"
 #include "startup/startupmessages.h"
 #include "startup/terminationsignals.h"
 #include "startup/toolkittranslation.h"
@@ -45,6 +47,8 @@ QIcon windowIconFrom(const char *resource)
 
 void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
 {
+    openClosedStandardDescriptors();
+    requireResourceLimits(identity);
     TerminationSignals::catchEarly();
     std::signal(SIGPIPE, SIG_IGN); // stderr into a closed pipe: the write fails, the program goes on
     preferPlatformForPositions();
