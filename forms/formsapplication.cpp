@@ -2,6 +2,7 @@
 
 #include "windowmanager/windowmanager.h"
 #include "forms/form.h"
+#include "startup/accessibilitybusprobe.h"
 #include "startup/iconresource.h"
 #include "startup/platformchoice.h"
 #include "startup/resourcelimits.h"
@@ -62,6 +63,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
 {
     StartupMessages::release();
     WindowManager::requestFrameExtents(); // answered while the forms are built
+    skipFrozenAccessibilityBus(WindowManager::accessibilityBusAddress());
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);

@@ -318,5 +318,19 @@ bool resizeInPlace(QWidget *window, QSize nativeSize)
     return true;
 }
 
+QByteArray accessibilityBusAddress()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return {};
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, rootWindow(connection), atom(connection, "AT_SPI_BUS"),
+                                     XCB_ATOM_STRING, 0, 128),
+        nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    return {static_cast<const char *>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get())};
+}
+
 } // namespace WindowManager
 
