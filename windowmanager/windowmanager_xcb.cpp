@@ -173,6 +173,7 @@ public:
     {
         frameWatches_.erase(window);
         withdrawalWatches_.erase(window);
+        frames_.erase(window);
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
@@ -180,14 +181,20 @@ public:
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY) {
+            putBackAtFrameCorner(reinterpret_cast<const xcb_reparent_notify_event_t *>(event));
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE) {
             if (const auto found = frameWatches_.find(change->window); found != frameWatches_.end()) {
                 const auto values = property<uint32_t>(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
-                if (values.size() == 4)
+                if (values.size() == 4) {
+                    frames_[change->window] = marginsFrom(values);
                     found->second(marginsFrom(values));
+                }
             }
         } else if (change->atom == stateAtom_) {
             const auto found = withdrawalWatches_.find(change->window);
@@ -201,6 +208,30 @@ public:
     }
 
 private:
+    // Qt gives the manager north-west gravity, the forms giving their frame's place: a manager that goes
+    // away hands a window back at its frame's corner, and the next one frames it there. One that was
+    // killed leaves the window where its inside was, and the next frame would come the frame's size
+    // lower and to the right; the window is put where its gravity says before another manager takes it.
+    void putBackAtFrameCorner(const xcb_reparent_notify_event_t *event)
+    {
+        const auto frame = frames_.find(event->window);
+        if (frame == frames_.end() || event->parent != rootWindow(connection_))
+            return;
+        const QMargins margins = frame->second;
+        frames_.erase(frame);
+        const QWidget *form = QWidget::find(event->window);
+        if (!form || !form->isVisible())
+            return; // withdrawn because it was hidden: mapped again by Qt at its own place
+        const QPoint inside = (QPointF(form->geometry().topLeft()) * form->devicePixelRatioF()).toPoint();
+        const QPoint corner = inside - QPoint(margins.left(), margins.top());
+        const QPoint at(event->x, event->y);
+        if ((at - inside).manhattanLength() >= (at - corner).manhattanLength())
+            return; // handed back by its gravity
+        const uint32_t place[] = {uint32_t(int32_t(event->x - margins.left())), uint32_t(int32_t(event->y - margins.top()))};
+        xcb_configure_window(connection_, event->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        xcb_flush(connection_);
+    }
+
     bool withdrawn(const xcb_property_notify_event_t *change) const
     {
         if (change->state == XCB_PROPERTY_DELETE)
@@ -214,6 +245,7 @@ private:
     xcb_atom_t stateAtom_;
     std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
     std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
+    std::map<xcb_window_t, QMargins> frames_; // the last each watched window was given
 };
 
 WindowWatch *windowWatch(xcb_connection_t *connection)
