@@ -5,8 +5,8 @@
 struct ApplicationIdentity;
 
 // Below these the program cannot start: a library fails in the middle of it instead (measured: with 11
-// descriptors the X connection freezes, with 8 GLib traps; with 96 KB of stack fontconfig overruns it). The
-// floors leave room for what differs between desktops (an input method, the accessibility bus).
+// descriptors the first click freezes, with 8 GLib traps; with 96 KB of stack it overflows; it ran with 12 and
+// 100 KB). The floors leave room for what differs between desktops (an input method, more fonts).
 constexpr std::uint64_t DescriptorsNeeded = 16;
 constexpr std::uint64_t StackNeeded = 256 * 1024;
 

@@ -5,7 +5,7 @@ import signal
 
 from expected_lines import lines
 from programtest import tearDownModule, PROGRAM, unittest, wait_for  # noqa: F401
-from test_stalls import SLACK, UNHANDLED_BOUND, StallFixture, catches, sanitized, shell
+from test_stalls import SLACK, UNHANDLED_BOUND, StallFixture, catches, shell
 
 TERMINATION = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 STALE_SESSION_MANAGER = "local/nowhere:@/tmp/.ICE-unix/999999,unix/nowhere:/tmp/.ICE-unix/999999"
@@ -91,8 +91,6 @@ class ResourceLimits(LauncherFixture):
     def test_the_lowest_limits_it_asks_for_are_enough(self):
         for limit in ("ulimit -n 16", "ulimit -s 256"):
             with self.subTest(limit=limit):
-                if "-s" in limit and sanitized():
-                    self.skipTest("the sanitizers' frames are larger than the program's own")
                 launched = self.launch(shell(limit))
                 self.wait_window_or_end(launched)
                 self.click_through(launched)
