@@ -208,26 +208,26 @@ public:
     }
 
 private:
-    // Qt gives the manager north-west gravity, the forms giving their frame's place: a manager that goes
-    // away hands a window back at its frame's corner, and the next one frames it there. One that was
-    // killed leaves the window where its inside was, and the next frame would come the frame's size
-    // lower and to the right; the window is put where its gravity says before another manager takes it.
+    // Qt gives the manager north-west gravity (a form gives its frame's place), so a manager that ends
+    // hands a window back with its corner where the frame's was, and the next one frames it in the same
+    // place. One that is killed leaves it where its inside was: the next frame would come the frame's size
+    // lower and to the right. The window is moved to where its gravity puts it.
     void putBackAtFrameCorner(const xcb_reparent_notify_event_t *event)
     {
         const auto frame = frames_.find(event->window);
         if (frame == frames_.end() || event->parent != rootWindow(connection_))
             return;
-        const QMargins margins = frame->second;
+        const QPoint frameOffset(frame->second.left(), frame->second.top());
         frames_.erase(frame);
         const QWidget *form = QWidget::find(event->window);
         if (!form || !form->isVisible())
-            return; // withdrawn because it was hidden: mapped again by Qt at its own place
+            return; // withdrawn because it was hidden: Qt maps it again at its own place
         const QPoint inside = (QPointF(form->geometry().topLeft()) * form->devicePixelRatioF()).toPoint();
-        const QPoint corner = inside - QPoint(margins.left(), margins.top());
         const QPoint at(event->x, event->y);
-        if ((at - inside).manhattanLength() >= (at - corner).manhattanLength())
+        if ((at - inside).manhattanLength() >= (at - (inside - frameOffset)).manhattanLength())
             return; // handed back by its gravity
-        const uint32_t place[] = {uint32_t(int32_t(event->x - margins.left())), uint32_t(int32_t(event->y - margins.top()))};
+        const QPoint corner = at - frameOffset;
+        const uint32_t place[] = {uint32_t(corner.x()), uint32_t(corner.y())};
         xcb_configure_window(connection_, event->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
         xcb_flush(connection_);
     }
@@ -245,7 +245,7 @@ private:
     xcb_atom_t stateAtom_;
     std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
     std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
-    std::map<xcb_window_t, QMargins> frames_; // the last each watched window was given
+    std::map<xcb_window_t, QMargins> frames_; // the last frame each watched window was given
 };
 
 WindowWatch *windowWatch(xcb_connection_t *connection)
