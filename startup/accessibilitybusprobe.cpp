@@ -22,12 +22,14 @@ const QString RegistryService = QStringLiteral("org.a11y.atspi.Registry");
 
 // The reply, an error included; nothing when none came within the bound.
 std::optional<QDBusMessage> askWithin(const QDBusConnection &bus, const QString &service, const QString &path,
-                                      const QString &interface, const QString &method, const QVariantList &arguments = {})
+                                      const QString &interface, const QString &method,
+                                      const QVariantList &arguments = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(arguments);
     const QDBusMessage reply = bus.call(call, QDBus::Block, int(AccessibilityAnswerBound.count()));
-    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
         return std::nullopt;
     return reply;
 }

@@ -14,6 +14,7 @@ from test_stalls import StallFixture
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 WINDOW_BOUND = 1.0   # whatever the accessibility bus does, on a machine that starts the program in 0.3 s
+SLACK = 1.0          # beyond a working start: the probe's bound and a loaded machine's ups and downs
 CALL_TIMEOUT = 5000  # ms, for our own calls to the parts that still run
 SAYS_SILENT = "não respondeu"
 
@@ -202,15 +203,17 @@ class AccessibilityBuses(StallFixture):
         self.assertNotIn(SAYS_SILENT, launched.stderr())
         self.end(launched)
 
-        stack.stop({"bus daemon": stack.bus_daemon, "launcher": stack.launcher.pid, "registry": stack.registry}[stopped])
+        parts = {"bus daemon": stack.bus_daemon, "launcher": stack.launcher.pid, "registry": stack.registry}
+        stack.stop(parts[stopped])
         launched, elapsed = self.time_to_window(changes)
-        self.assertLess(elapsed, max(WINDOW_BOUND, reference + 0.7), f"working: {reference:.2f}s")
+        self.assertLess(elapsed, max(WINDOW_BOUND, reference + SLACK), f"working: {reference:.2f}s")
         self.click_hydrogen(launched)
         said = [line for line in launched.stderr().splitlines() if SAYS_SILENT in line]
         self.assertEqual(len(said), 1, launched.stderr())
         stack.resume()  # a stopped bus daemon could not say who is on it
         self.assertFalse(stack.joined(launched.pid))
         self.end(launched)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

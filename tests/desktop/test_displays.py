@@ -98,7 +98,8 @@ class RestartedWindowManager(ProgramTest):
                 self.click_element("H")
                 form2 = self.form2()
                 settles(lambda: d.outer_geometry(self.form1) == FORM1_OUTER and d.outer_geometry(form2) == FORM2_OUTER,
-                        "both windows at their stored places", lambda: (d.outer_geometry(self.form1), d.outer_geometry(form2)))
+                        "both windows at their stored places",
+                        lambda: (d.outer_geometry(self.form1), d.outer_geometry(form2)))
                 d.restart_window_manager(number)
                 for window, stored in ((self.form1, FORM1_OUTER), (form2, FORM2_OUTER)):
                     settles(lambda: self.framed_anew(window, stored), f"{hex(window)} framed anew at {stored}",
