@@ -63,7 +63,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
 {
     StartupMessages::release();
     WindowManager::requestFrameExtents(); // answered while the forms are built
-    skipFrozenAccessibilityBus(WindowManager::accessibilityBusAddress());
+    skipFrozenAccessibilityBus(WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
