@@ -2,9 +2,12 @@
 
 #include "windowmanager/windowmanager.h"
 #include "forms/form.h"
+#include "startup/accessibilitybusprobe.h"
 #include "startup/iconresource.h"
 #include "startup/platformchoice.h"
+#include "startup/resourcelimits.h"
 #include "startup/sessionbusprobe.h"
+#include "startup/standarddescriptors.h"
 #include "startup/startupmessages.h"
 #include "startup/terminationsignals.h"
 #include "startup/toolkittranslation.h"
@@ -46,6 +49,8 @@ QIcon windowIconFrom(const char *resource)
 
 void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
 {
+    openClosedStandardDescriptors();
+    requireResourceLimits(identity);
     TerminationSignals::catchEarly();
     std::signal(SIGPIPE, SIG_IGN); // stderr into a closed pipe: the write fails, the program goes on
     preferPlatformForPositions();
@@ -59,6 +64,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
 {
     StartupMessages::release();
     WindowManager::requestFrameExtents(); // answered while the forms are built
+    skipFrozenAccessibilityBus(WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);

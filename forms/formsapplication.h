@@ -18,9 +18,10 @@ class FormsApplication : public QApplication
     Q_OBJECT
 
 public:
-    // What must happen before the application object exists: the termination signals caught, the
-    // platform to ask for, a silent session bus left out, and Qt's messages held while it connects to
-    // the display. Call first thing in main.
+    // What must happen before the application object exists: closed standard descriptors opened on
+    // /dev/null, a start refused when the resource limits are too low for it, the termination signals
+    // caught, the platform to ask for, a silent session bus left out, and Qt's messages held while it
+    // connects to the display. Call first thing in main.
     static void prepareProcess(const ApplicationIdentity &identity);
 
     explicit FormsApplication(const ApplicationIdentity &identity);

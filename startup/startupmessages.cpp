@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -16,12 +17,20 @@ namespace {
 struct HeldMessage
 {
     QtMsgType type;
-    QByteArray category, file, function;
+    QByteArray category, file, function; // null where the context had none: Qt prints those differently
     int line;
     QString text;
 };
 
+const char *orNull(const QByteArray &bytes)
+{
+    return bytes.isNull() ? nullptr : bytes.constData();
+}
+
+// Qt's X event thread logs as well while the application object connects to the display.
+std::mutex heldLock;
 std::vector<HeldMessage> held;
+bool holding = false;
 QtMessageHandler previousHandler = nullptr;
 ApplicationIdentity heldFor{};
 
@@ -38,19 +47,34 @@ bool saysNoWaylandPlugin(const QString &text)
     return text.startsWith(QLatin1String("Could not find the Qt platform plugin \"wayland\""));
 }
 
+// Straight to the handler that was there before: called from inside a message handler, Qt's own output
+// would print the bare text.
+void passOn(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    previousHandler(type, context, text);
+}
+
+// With heldLock held.
 void passOnHeld()
 {
+    holding = false;
     qInstallMessageHandler(previousHandler);
     for (const HeldMessage &message : held) {
-        const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
-                                         message.category.constData());
-        qt_message_output(message.type, context, message.text);
+        const QMessageLogContext context(orNull(message.file), message.line, orNull(message.function),
+                                         orNull(message.category));
+        passOn(message.type, context, message.text);
     }
     held.clear();
 }
 
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
+    std::unique_lock lock(heldLock);
+    if (!holding) { // released while this one was on its way
+        lock.unlock();
+        passOn(type, context, text);
+        return;
+    }
     if (type != QtFatalMsg) {
         held.push_back({type, context.category, context.file, context.function, context.line, text});
         return;
@@ -67,7 +91,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
         std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(heldFor)), line);
     } else {
         passOnHeld();
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+        passOn(type, context, text);
     }
     std::fflush(stderr);
     std::_Exit(1);
@@ -86,11 +110,15 @@ QString programFileTitle(const ApplicationIdentity &identity)
 
 void StartupMessages::hold(const ApplicationIdentity &identity)
 {
+    const std::lock_guard lock(heldLock);
     heldFor = identity;
+    holding = true;
     previousHandler = qInstallMessageHandler(holdMessage);
 }
 
 void StartupMessages::release()
 {
-    passOnHeld();
+    const std::lock_guard lock(heldLock);
+    if (holding)
+        passOnHeld();
 }

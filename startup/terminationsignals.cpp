@@ -62,6 +62,18 @@ void catchHandled()
             setAction(Handled[i], onSignal);
 }
 
+// A mask the parent blocked survives exec: the signals would never arrive, nor the bound's alarm. One that
+// came ignored stays ignored all the same.
+void unblockHandled()
+{
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int number : Handled)
+        sigaddset(&handled, number);
+    sigaddset(&handled, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
 } // namespace
 
 void TerminationSignals::catchEarly()
@@ -71,6 +83,7 @@ void TerminationSignals::catchEarly()
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0) {
         qWarning("os sinais de término não podem ser atendidos: socketpair falhou");
         signalSocket[0] = signalSocket[1] = -1;
+        unblockHandled();
         return;
     }
     for (std::size_t i = 0; i < std::size(Handled); ++i) {
@@ -79,6 +92,7 @@ void TerminationSignals::catchEarly()
         caught[i] = current.sa_handler != SIG_IGN;
     }
     catchHandled();
+    unblockHandled(); // after the handlers: one already pending is taken by the loop
 }
 
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)

@@ -7,7 +7,8 @@ class QSocketNotifier;
 // Turns SIGTERM, SIGHUP and SIGINT into a signal of the event loop: the handler only writes a byte to a
 // socket. A start-up or a loop that stalls must still end: a second termination signal, or one the loop
 // has not taken within UnhandledBoundSeconds, ends the process with the signal's default action.
-// A signal the process was started with ignored (nohup, a background job) stays ignored.
+// A signal the process was started with ignored (nohup, a background job) stays ignored; one the parent
+// left blocked is unblocked.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -15,8 +16,8 @@ class TerminationSignals : public QObject
 public:
     static constexpr unsigned UnhandledBoundSeconds = 2;
 
-    // Catches the signals from now on; call first thing in main. What arrives before a TerminationSignals
-    // object exists waits in the socket for the event loop.
+    // Catches the signals from now on; call at the very start of the process. What arrives before a
+    // TerminationSignals object exists waits in the socket for the event loop.
     static void catchEarly();
 
     explicit TerminationSignals(QObject *parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
@@ -46,5 +47,8 @@ void setInitialState(QWidget *window, bool iconic);
 // alone; false where there is no such request, for Qt's resize to do. Qt's resize sends a place too, which
 // some window managers take as the client's rather than the frame's.
 bool resizeInPlace(QWidget *window, QSize nativeSize);
+
+// The accessibility bus's address the display publishes on the root window (AT_SPI_BUS); empty when none.
+QByteArray accessibilityBusAddress();
 
 } // namespace WindowManager

@@ -9,3 +9,4 @@ void WindowManager::forget(QWidget *) {}
 void WindowManager::setInitialState(QWidget *, bool) {}
 void WindowManager::setInTaskbar(QWidget *, bool) {}
 bool WindowManager::resizeInPlace(QWidget *, QSize) { return false; }
+QByteArray WindowManager::accessibilityBusAddress() { return {}; }

@@ -120,6 +120,7 @@ public:
     {
         frameWatches_.erase(window);
         withdrawalWatches_.erase(window);
+        frames_.erase(window);
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
@@ -127,14 +128,20 @@ public:
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY) {
+            putBackAtFrameCorner(reinterpret_cast<const xcb_reparent_notify_event_t *>(event));
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE) {
             if (const auto found = frameWatches_.find(change->window); found != frameWatches_.end()) {
                 const auto values = values32(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
-                if (values.size() == 4)
+                if (values.size() == 4) {
+                    frames_[change->window] = marginsFrom(values);
                     found->second(marginsFrom(values));
+                }
             }
         } else if (change->atom == stateAtom_) {
             const auto found = withdrawalWatches_.find(change->window);
@@ -148,6 +155,30 @@ public:
     }
 
 private:
+    // Qt gives the manager north-west gravity (a form gives its frame's place), so a manager that ends
+    // hands a window back with its corner where the frame's was, and the next one frames it in the same
+    // place. One that is killed leaves it where its inside was: the next frame would come the frame's size
+    // lower and to the right. The window is moved to where its gravity puts it.
+    void putBackAtFrameCorner(const xcb_reparent_notify_event_t *event)
+    {
+        const auto frame = frames_.find(event->window);
+        if (frame == frames_.end() || event->parent != rootWindow(connection_))
+            return;
+        const QPoint frameOffset(frame->second.left(), frame->second.top());
+        frames_.erase(frame);
+        const QWidget *form = QWidget::find(event->window);
+        if (!form || !form->isVisible())
+            return; // withdrawn because it was hidden: Qt maps it again at its own place
+        const QPoint inside = (QPointF(form->geometry().topLeft()) * form->devicePixelRatioF()).toPoint();
+        const QPoint at(event->x, event->y);
+        if ((at - inside).manhattanLength() >= (at - (inside - frameOffset)).manhattanLength())
+            return; // handed back by its gravity
+        const QPoint corner = at - frameOffset;
+        const uint32_t place[] = {uint32_t(corner.x()), uint32_t(corner.y())};
+        xcb_configure_window(connection_, event->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        xcb_flush(connection_);
+    }
+
     bool withdrawn(const xcb_property_notify_event_t *change) const
     {
         if (change->state == XCB_PROPERTY_DELETE)
@@ -161,6 +192,7 @@ private:
     xcb_atom_t stateAtom_;
     std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
     std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
+    std::map<xcb_window_t, QMargins> frames_; // the last frame each watched window was given
 };
 
 WindowWatch *windowWatch(xcb_connection_t *connection)
@@ -276,6 +308,15 @@ bool resizeInPlace(QWidget *window, QSize nativeSize)
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(connection);
     return true;
+}
+
+QByteArray accessibilityBusAddress()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return {};
+    return QByteArray::fromStdString(
+        xcbhelpers::text(connection, rootWindow(connection), atom(connection, "AT_SPI_BUS"), XCB_ATOM_STRING));
 }
 
 } // namespace WindowManager

@@ -22,9 +22,22 @@ struct FreeReply
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+// The root of the screen that DISPLAY names (":0.1" is the second), the one Qt opens its windows on: the
+// window manager there is the one to ask; another screen may have another or none.
 inline xcb_window_t rootWindow(xcb_connection_t *connection)
 {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    static const int screen = [] {
+        char *host = nullptr;
+        int display = 0, number = 0;
+        if (!xcb_parse_display(nullptr, &host, &display, &number))
+            return 0;
+        std::free(host);
+        return number;
+    }();
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screen && roots.rem > 1; ++i)
+        xcb_screen_next(&roots);
+    return roots.data->root;
 }
 
 inline xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)

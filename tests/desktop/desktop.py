@@ -104,10 +104,11 @@ PANEL_HEIGHT = 30
 PANEL_TASK_WIDTH = 150
 
 class Desktop:
-    def __init__(self, screen="1280x1024x24", window_manager=True, extra_env=None, panel=None):
+    def __init__(self, screen="1280x1024x24", window_manager=True, extra_env=None, panel=None, screens=1):
         """window_manager: True for the one WINDOW_MANAGER names (openbox when unset), False or "none" for
         none, or a name from WINDOW_MANAGERS. panel: a name from PANELS, "" for none, None for the one PANEL
-        names (none when unset)."""
+        names (none when unset). screens: X screens of that size; the window manager and the panel take
+        the first."""
         if window_manager is True:
             window_manager = os.environ.get("WINDOW_MANAGER", "openbox")
         self.wm = WINDOW_MANAGERS[window_manager or "none"]
@@ -115,6 +116,7 @@ class Desktop:
         panel = os.environ.get("PANEL", "") if panel is None else panel
         self.panel = PANELS[panel] if panel and self.window_manager else None
         self.screen = screen
+        self.screens = screens
         self.extra_env = extra_env or {}
         self.processes = []
         self.outputs = []
@@ -157,7 +159,8 @@ class Desktop:
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-auth", server_auth, "-nolisten", "tcp",
-             "-screen", "0", self.screen, "-dpi", "96", "+extension", "DAMAGE"],
+             *[part for n in range(self.screens) for part in ("-screen", str(n), self.screen)],
+             "-dpi", "96", "+extension", "DAMAGE"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         self.processes.append(xvfb)
         os.close(write_fd)
@@ -207,6 +210,14 @@ class Desktop:
                 self.processes.remove(process)
         with open(log_path) as log:
             raise AssertionError(f"{helper.name} did not start: " + log.read()[-2000:])
+
+    def restart_window_manager(self, number):
+        """Ends the window manager we started with the signal (SIGKILL as in a crash) and starts it again."""
+        process = next(p for p in self.processes if p.args[0] == self.wm.command[0])
+        os.killpg(process.pid, number)
+        process.wait(5)
+        self.processes.remove(process)
+        self._start_helper(self.wm)
 
     def manager_ready(self):
         """An EWMH window manager is in charge: its check window names it, and the root lists what it
@@ -364,7 +375,9 @@ class Desktop:
         try:
             geometry = x.create_resource_object("window", window).get_geometry()
             # Where the border starts, as xwininfo gives it.
-            corner = x.screen().root.translate_coords(window, -geometry.border_width, -geometry.border_width)
+            # Against the window's own root: it may be on another screen than the display's default.
+            root = x.create_resource_object("window", geometry.root)
+            corner = root.translate_coords(window, -geometry.border_width, -geometry.border_width)
         except Xlib.error.XError as error:
             raise AssertionError(f"no geometry for window {hex(window)}: {error}") from None
         return corner.x, corner.y, geometry.width, geometry.height

@@ -291,9 +291,6 @@ class StallFixture(ProgramTest):
         if kind == "thread creation fails (ulimit -v 100000)":
             launched = self.launch(shell("ulimit -v 100000"))
             return launched, lambda: "Thread creation error" in launched.stderr() or self.form1_viewable(launched)
-        if kind == "ten file descriptors (ulimit -n 10)":
-            launched = self.launch(shell("ulimit -n 10"))
-            return launched, lambda: self.form1_viewable(launched)
         raise ValueError(kind)
 
 
@@ -305,7 +302,6 @@ class Stalls(StallFixture):
             ("display that hangs", 1), ("display that hangs", 2),
             ("session bus that never answers", 1),
             ("thread creation fails (ulimit -v 100000)", 1), ("thread creation fails (ulimit -v 100000)", 2),
-            ("ten file descriptors (ulimit -n 10)", 1),
         ]
         for kind, signals in table:
             with self.subTest(stall=kind, signals=signals):

@@ -1,0 +1,119 @@
+"""Displays less tidy than one screen with one window manager for the whole run: a second X screen that the
+window manager does not manage, and a window manager restarted under the running program. The windows keep
+their stored outer frames."""
+import os
+import signal
+import subprocess
+
+from Xlib import X, display, protocol
+
+from desktop import Desktop
+from programtest import FORM1_OUTER, FORM2_OUTER, PROGRAM, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
+
+SETTLE = 10  # for a window manager's frame to be in place once it has taken the window
+
+
+def settles(predicate, what, now):
+    """wait_for, saying at the end what there is instead (now())."""
+    try:
+        wait_for(predicate, SETTLE, what=what)
+    except AssertionError as error:
+        raise AssertionError(f"{error}, not {now()}") from None
+
+
+def frame_request_answered(desktop):
+    """Waits until the window manager answers a frame-extents request for a window of the first screen: an
+    answer a program that asked the wrong screen would take for its own. Asked again and again: one that has
+    just started drops the first ones."""
+    os.environ["XAUTHORITY"] = desktop.env["XAUTHORITY"]
+    connection = display.Display(desktop.env["DISPLAY"])
+    try:
+        root = connection.screen(0).root
+        window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        request = protocol.event.ClientMessage(window=window, data=(32, [0] * 5),
+                                               client_type=connection.intern_atom("_NET_REQUEST_FRAME_EXTENTS"))
+        extents = connection.intern_atom("_NET_FRAME_EXTENTS")
+
+        def answered():
+            root.send_event(request, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            connection.flush()
+            return window.get_full_property(extents, X.AnyPropertyType)
+        wait_for(answered, SETTLE, interval=0.05, what="the window manager's answer to a frame request")
+    finally:
+        connection.close()
+
+
+class SecondScreen(unittest.TestCase):
+    """Two screens, the window manager on the first only, and the program started on the second."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not PROGRAM:
+            raise unittest.SkipTest("PROGRAM names no executable")
+        cls.desktop = Desktop(screens=2)
+        cls.desktop.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)
+
+    def window_on_second_screen(self, pid, title):
+        out = subprocess.run(["xdotool", "search", "--all", "--screen", "1", "--onlyvisible", "--pid", str(pid),
+                              "--name", f"^{title}$"], env=self.env, capture_output=True, text=True, timeout=30)
+        ids = out.stdout.split()
+        return int(ids[0]) if ids else None
+
+    def test_unframed_windows_keep_their_stored_size(self):
+        d = self.desktop
+        frame_request_answered(d)  # the first screen's window manager is past its own start
+        self.env = {**d.env, "DISPLAY": d.env["DISPLAY"] + ".1"}
+        process = d.launch(PROGRAM, env={"DISPLAY": self.env["DISPLAY"]})
+        form1 = wait_for(lambda: self.window_on_second_screen(process.pid, "Form1"), what="Form1 on the second screen")
+        # Nothing frames it there: the client area is the whole outer size.
+        settles(lambda: d.client_geometry(form1) == FORM1_OUTER, f"Form1 at {FORM1_OUTER}",
+                lambda: d.client_geometry(form1))
+        x, y, _, _ = FORM1_OUTER
+        subprocess.run(["xdotool", "mousemove", "--screen", "1", str(x + 15), str(y + 86), "click", "1"],
+                       env=self.env, check=True, timeout=30)  # the first element button, under the menu bar
+        form2 = wait_for(lambda: self.window_on_second_screen(process.pid, "Form2"), what="Form2 on the second screen")
+        settles(lambda: d.client_geometry(form2) == FORM2_OUTER, f"Form2 at {FORM2_OUTER}",
+                lambda: d.client_geometry(form2))
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(10), 0)
+
+
+class RestartedWindowManager(ProgramTest):
+    def framed_anew(self, window, before):
+        """The new window manager has taken the window (it is in a frame again) and drawn the frame."""
+        d = self.desktop
+        tree = d.run_text(["xwininfo", "-id", hex(window), "-tree"])
+        return "(the root window)" not in tree.split("Parent window id:")[-1].splitlines()[0] and \
+            d.outer_geometry(window) == before
+
+    def test_the_outer_frames_stay_where_they_were(self):
+        for how, number in (("killed", signal.SIGKILL), ("ended", signal.SIGTERM)):
+            with self.subTest(window_manager=how):
+                d = self.desktop
+                self.start()
+                self.click_element("H")
+                form2 = self.form2()
+                settles(lambda: d.outer_geometry(self.form1) == FORM1_OUTER and d.outer_geometry(form2) == FORM2_OUTER,
+                        "both windows at their stored places",
+                        lambda: (d.outer_geometry(self.form1), d.outer_geometry(form2)))
+                d.restart_window_manager(number)
+                for window, stored in ((self.form1, FORM1_OUTER), (form2, FORM2_OUTER)):
+                    settles(lambda: self.framed_anew(window, stored), f"{hex(window)} framed anew at {stored}",
+                            lambda: d.outer_geometry(window))
+                # Hidden and shown again under the new window manager, Form2 comes back where it was.
+                d.run_text(["wmctrl", "-i", "-c", hex(form2)])
+                wait_for(lambda: not d.is_viewable(form2), what="Form2 closed")
+                self.activate(self.form1)
+                self.key("space")
+                settles(lambda: d.is_viewable(form2) and d.outer_geometry(form2) == FORM2_OUTER,
+                        f"Form2 back at {FORM2_OUTER}", lambda: d.outer_geometry(form2))
+                self.send_signal(signal.SIGTERM)
+                self.assertEqual(self.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
