@@ -331,6 +331,153 @@ def click_report(results):
     return ratios, table
 
 
+# -- the first click taken apart ---------------------------------------------------------------------------
+def wait_idle(pid, timeout=120):
+    """Until the process has used no CPU for half a second."""
+    def cpu():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime, stime
+
+    last = [cpu()]
+
+    def settled():
+        time.sleep(0.5)
+        now = cpu()
+        still, last[0] = now == last[0], now
+        return still
+
+    wait_for(settled, timeout=timeout, interval=0, what="the program idle")
+
+
+def click_instructions(desktop, env, centres, origin, out_prefix):
+    """The program under callgrind, instrumented only from just before a click until it is idle after it:
+    the first click on hydrogen, then (the detail window moved off the table) a later one, on element 61.
+    Returns each click's instructions and profile file."""
+    process = subprocess.Popen(["valgrind", "--tool=callgrind", "--instr-atstart=no",
+                                f"--callgrind-out-file={out_prefix}.%p", programs["program"]],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    desktop.processes.append(process)
+
+    def control(*args):
+        subprocess.run(["callgrind_control", *args, str(process.pid)], capture_output=True, check=True, timeout=60)
+
+    try:
+        form1 = wait_for(lambda: desktop.window_of(process.pid, "Form1"), timeout=180, what="Form1 under callgrind")
+        here = shifted(centres, origin, desktop.client_geometry(form1)[:2])
+        wait_idle(process.pid)
+        results = []
+        for i, point in enumerate((here[0], here[60])):
+            if i:
+                move_form2_away(desktop, process.pid)
+                wait_idle(process.pid)
+            control("-z")
+            control("-i", "on")
+            paint_latencies(desktop, process.pid, [point], 120000)
+            wait_idle(process.pid)
+            control("-d")
+            control("-i", "off")
+            dump = f"{out_prefix}.{process.pid}.{i + 1}"
+            with open(dump, errors="replace") as f:
+                results.append((next(int(line.split()[1]) for line in f if line.startswith("totals:")), dump))
+        return results
+    finally:
+        end(process)
+
+
+# What the click costs, by the functions that stand for its parts (inclusive instructions).
+CLICK_PARTS = [
+    ("the click handler: Show, the fifteen lines set", "TForm1::ButtonClick"),
+    ("  the lines measured and laid out", "CaptionLabel::setCaption"),
+    ("  the detail window shown (its map requested)", "Form::Show"),
+    ("the button's press (its repaint)", "QAbstractButton::mousePressEvent"),
+    ("the window activations", "QApplication::setActiveWindow"),
+    ("painting and flushing the detail window", "QWidgetRepaintManager::paintAndFlush"),
+    ("  the lines' text drawn", "QPainter::drawStaticText"),
+    ("  glyphs rendered", "QFontEngineFT::loadGlyph"),
+]
+
+
+def click_profile_table(first_dump, later_dump):
+    first, later = inclusive_costs(first_dump), inclusive_costs(later_dump)
+    table = ["| part (inclusive instructions, M) | first click | a later click |", "|---|---|---|"]
+    for label, function in [("the whole click", "PROGRAM TOTALS"), *CLICK_PARTS]:
+        table.append(f"| {label} (`{function}`) | {first.get(function, 0) / 1e6:.2f} | {later.get(function, 0) / 1e6:.2f} |")
+    return table
+
+
+# The steps of a click as the stopwatch and paintwatch see them: (label, from, to), each a stopwatch mark
+# or an X event about the detail window ("X window mapped"); the click itself is "click".
+FIRST_CLICK_STEPS = [
+    ("the click reaches the button's release (X server, window manager's click grab, the press)", "click", "release"),
+    ("the program until its map request (the native window made if it is not yet, hints)", "release", "shown"),
+    ("the window manager frames and maps the window", "shown", "X window mapped"),
+    ("the exposure reaches the program", "X window mapped", "expose"),
+    ("the backing store made ready for the paint", "expose", "painting"),
+    ("the paint and its flush, to the first damage", "painting", "X window painted"),
+    ("meanwhile: the click handler after the map request (the fifteen lines laid out)", "shown", "handled"),
+]
+LATER_CLICK_STEPS = [
+    ("the click reaches the button's release (window manager's focus click, activation, the press)", "click",
+     "release"),
+    ("the click handler (raise, activation request, the lines set)", "release", "handled"),
+    ("to the paint event", "handled", "painting"),
+    ("the paint and its flush, to the first damage", "painting", "X window painted"),
+]
+
+
+def traced_click(desktop, pid, point, marks_from):
+    """One click traced by paintwatch; the times of the program's stopwatch marks and of the X events about
+    the detail window, in ms from the click."""
+    out = subprocess.run([paintwatch, "trace", str(pid), "Form2", "150", "5000", *map(str, point)], env=desktop.env,
+                         capture_output=True, text=True, timeout=60, check=True).stdout.splitlines()
+    clicked = float(re.search(r"at ([\d.]+) ms", out[0]).group(1))
+    times = {"click": 0.0}
+    for line in out[1:]:
+        ms, who, what = line.split()[:3]
+        times.setdefault(f"X {who} {what}", float(ms))
+    for at, step in marks_from():
+        if at >= clicked:
+            times.setdefault(step, at - clicked)
+    return times
+
+
+def click_split(desktop, env, centres, origin, runs):
+    """The first and a later click taken apart, the program started afresh each run with the stopwatch
+    loaded. Returns, per step, the median ms of each."""
+    first, later = [], []
+    for _ in range(runs):
+        with tempfile.TemporaryFile("w+") as log:
+            process = subprocess.Popen([programs["program"]], stdout=subprocess.DEVNULL, stderr=log,
+                                       env={**env, "LD_PRELOAD": os.path.join(build, "bench", "libclickstopwatch.so")},
+                                       start_new_session=True)
+            desktop.processes.append(process)
+
+            def marks():
+                log.seek(0)
+                return [(float(at), step) for _, at, step in (line.split() for line in log if line.startswith("stopwatch"))]
+
+            try:
+                form1 = wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
+                here = shifted(centres, origin, desktop.client_geometry(form1)[:2])
+                first.append(traced_click(desktop, process.pid, here[0], marks))
+                move_form2_away(desktop, process.pid)
+                later.append(traced_click(desktop, process.pid, here[60], marks))
+            finally:
+                end(process)
+
+    def table(steps, samples):
+        rows = ["| step | median ms |", "|---|---|"]
+        for label, start, stop in steps:
+            spans = [t[stop] - t[start] for t in samples if start in t and stop in t]
+            rows.append(f"| {label} | {statistics.median(spans):.2f} |" if spans else f"| {label} | - |")
+        whole = [t["X window painted"] for t in samples if "X window painted" in t]
+        rows.append(f"| the whole click, to the first damage | {statistics.median(whole):.2f} |")
+        return rows
+
+    return table(FIRST_CLICK_STEPS, first), table(LATER_CLICK_STEPS, later)
+
+
 # -- report ------------------------------------------------------------------------------------------------
 def stats(values):
     return statistics.median(values), min(values), max(values)
@@ -408,6 +555,20 @@ def main():
             for when, memory in (("idle", idle), ("after 109 clicks", clicked)):
                 for n, m in memory.items():
                     report.append(f"| {n}, {when} | {m['rss']:.1f} | {m['pss']:.1f} | {m['uss']:.1f} | {m['dirty']:.1f} |")
+
+            # The first click taken apart: instructions, then wall clock.
+            (first_ir, first_dump), (later_ir, later_dump) = click_instructions(
+                desktop, env, centres, origin, os.path.join(work, "click"))
+            report.append(f"\nInstructions of a click (callgrind, from just before it until the program is idle "
+                          f"after it): first {first_ir / 1e6:.2f} M, a later one {later_ir / 1e6:.2f} M\n")
+            report.extend(click_profile_table(first_dump, later_dump))
+            split_runs = max(5, rounds // 2)
+            first_split, later_split = click_split(desktop, env, centres, origin, split_runs)
+            report.append(f"\nThe first click step by step (stopwatch in the program, paintwatch's trace of the X "
+                          f"server; median of {split_runs} runs, ms):\n")
+            report.extend(first_split)
+            report.append("\nA later click (element 61 after hydrogen, the detail window off the table):\n")
+            report.extend(later_split)
 
         # 4. Clicks against gperiodic's element dialog.
         click_rounds = max(5, rounds // 2)

@@ -117,9 +117,18 @@ public:
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             // Every event already in is stamped before any is looked at: looking one up is a round trip,
-            // which would make the ones behind it seem late.
+            // which would make the ones behind it seem late. The events a round trip reads wait in xcb's
+            // queue, not on the socket: it is asked again before the socket is polled.
             while (xcb_generic_event_t *event = xcb_poll_for_event(connection_))
                 pending_.push_back({Clock::now(), event});
+            if (pending_.empty()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                if (left.count() <= 0)
+                    return std::nullopt;
+                pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+                poll(&fd, 1, int(left.count()));
+                continue;
+            }
             while (!pending_.empty()) {
                 const auto [at, event] = pending_.front();
                 pending_.pop_front();
@@ -130,11 +139,6 @@ public:
                 if (paint)
                     return Paint{at, *paint};
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return std::nullopt;
-            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-            poll(&fd, 1, int(left.count()));
         }
     }
 

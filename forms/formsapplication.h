@@ -28,7 +28,7 @@ public:
     void Initialize() {}
 
     // Constructs a form and stores it in reference; the first becomes the main form, its native window
-    // made at once (still hidden).
+    // made at once (still hidden); the others' are made once the main form is first painted.
     template <class T>
     void CreateForm(T *&reference)
     {
@@ -54,6 +54,7 @@ protected:
 
 private:
     void adopt(Form *form);
+    void makeNativeWindows();
     void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
@@ -64,4 +65,5 @@ private:
     Form *mainForm_ = nullptr;
     std::vector<Form *> forms_;
     std::vector<Form *> hiddenWithMainForm_;
+    bool nativeWindowsMade_ = false;
 };
