@@ -48,9 +48,12 @@ QString lineCharacters()
         for (std::string_view line : entry.Lines)
             all += line;
     QString spaced;
-    for (QChar c : QString::fromUtf8(all.data(), qsizetype(all.size())))
-        if (!c.isSpace() && !spaced.contains(c))
-            spaced += c + QLatin1Char(' ');
+    for (QChar c : QString::fromUtf8(all.data(), qsizetype(all.size()))) {
+        if (c.isSpace() || spaced.contains(c))
+            continue;
+        spaced += c;
+        spaced += QLatin1Char(' ');
+    }
     return spaced;
 }
 
