@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The program against its references: instructions to the first paint (callgrind), first paint in one
-alternating run, private memory, and the program's own part of a click; then the in-process benchmark.
-Prints a Markdown report that starts with the four ratios. Usage: bench.py BUILD_DIR [ROUNDS]"""
+alternating run, private memory, clicks against gperiodic's element dialog and the program's own part of
+a click; then the in-process benchmark. Prints a Markdown report that starts with the five ratios. Usage: bench.py BUILD_DIR [ROUNDS]"""
 import json
 import os
 import platform
@@ -48,8 +48,8 @@ def parse_memory(lines):
 def start_once(env, name):
     out = subprocess.run([paintwatch, "start", "500", titles[name], *programs[name]], env=env, capture_output=True,
                          text=True, timeout=60, check=True).stdout.splitlines()
-    first, last = (float(v) for v in out[0].split())
-    return {"first": first, "last": last, **parse_memory(out)}
+    first, last, drawn = (float(v) for v in out[0].split())
+    return {"first": first, "last": last, "drawn": drawn, **parse_memory(out)}
 
 
 # -- instructions ----------------------------------------------------------------------------------------
@@ -144,11 +144,14 @@ def button_centres(desktop, command):
         process.wait(10)
 
 
-def paint_latencies(desktop, pid, points, timeout_ms):
+def paint_latencies(desktop, pid, points, timeout_ms, title="Form2"):
+    """Per click, ms to the first paint of the window and to the first the program drew itself (the same
+    for Qt's windows, which have no background for the X server to fill)."""
     flat = [str(v) for p in points for v in p]
-    out = subprocess.run([paintwatch, "clicks", str(pid), "Form2", "150", str(timeout_ms), *flat], env=desktop.env,
+    out = subprocess.run([paintwatch, "clicks", str(pid), title, "150", str(timeout_ms), *flat], env=desktop.env,
                          capture_output=True, text=True, timeout=600, check=True).stdout.splitlines()
-    return [float(v) for v in out if v and not v.startswith("memory")], parse_memory(out)
+    return [tuple(float(v) for v in line.split()) for line in out if line and not line.startswith("memory")], \
+        parse_memory(out)
 
 
 def move_form2_away(desktop, pid):
@@ -161,11 +164,11 @@ def move_form2_away(desktop, pid):
         wait_for(lambda: desktop.client_geometry(form2)[0] == 760, what="Form2 moved")
 
 
-def launch(desktop, env, command):
+def launch(desktop, env, command, title="Form1"):
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
     desktop.processes.append(process)
-    wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
+    wait_for(lambda: desktop.window_of(process.pid, title), what=title)
     return process
 
 
@@ -175,11 +178,12 @@ def end(process):
 
 
 def click_through(desktop, pid, first, later, timeout_ms=5000):
-    """Clicks first, moves the detail window off the table window (it opens over it), then clicks later."""
+    """Clicks first, moves the detail window off the table window (it opens over it), then clicks later.
+    Per click, ms to the detail window's first paint."""
     first_latency, _ = paint_latencies(desktop, pid, [first], timeout_ms)
     move_form2_away(desktop, pid)
     later_latencies, _ = paint_latencies(desktop, pid, later, timeout_ms)
-    return first_latency + later_latencies
+    return [painted for painted, _ in first_latency + later_latencies]
 
 
 def memory_of(pid):
@@ -237,6 +241,265 @@ def no_manager_clicks(command, centres, origin, runs):
     return latencies
 
 
+def gperiodic_hydrogen(desktop):
+    """Hydrogen's button in gperiodic's window, from the inside's origin, read once over the accessibility
+    bus: GTK 2 puts its widgets there only with its accessibility modules loaded, which the timed runs do not."""
+    from accessible import Accessible
+    process = desktop.launch(*programs["gperiodic"], env={"GTK_MODULES": "gail:atk-bridge"})
+    try:
+        reader = Accessible(process.pid)
+
+        def hydrogen():
+            app = reader.application()
+            if app is None or app.childCount == 0:
+                return None
+            for button in Accessible.find_all(app.getChildAtIndex(0), "push button"):
+                if "H" in [button.getChildAtIndex(i).name for i in range(button.childCount)]:
+                    return button
+            return None
+
+        x, y = reader.centre_of(wait_for(hydrogen, what="gperiodic's hydrogen button"))
+        window = wait_for(lambda: desktop.window_of(process.pid, "GPeriodic"), what="gperiodic's window")
+        origin = desktop.client_geometry(window)[:2]
+        return x - origin[0], y - origin[1]
+    finally:
+        end(process)
+
+
+def our_clicks(desktop, env, centres, origin):
+    """The program freshly started: the first click on hydrogen, then ten later clicks, element 61 and
+    hydrogen in turn (each changes every line). Per click, ms to the detail window's first paint."""
+    process = launch(desktop, env, programs["program"])
+    try:
+        here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
+        return click_through(desktop, process.pid, here[0], [here[60], here[0]] * 5)
+    finally:
+        end(process)
+
+
+def gperiodic_dialogs(desktop, env, hydrogen, count):
+    """gperiodic freshly started: hydrogen clicked count times, its element dialog closed after each (a
+    click opens a new one). Per dialog, ms to its first paint and to the first it drew itself."""
+    process = launch(desktop, env, programs["gperiodic"], "GPeriodic")
+    try:
+        window = desktop.window_of(process.pid, "GPeriodic")
+        origin = desktop.client_geometry(window)[:2]
+        point = (origin[0] + hydrogen[0], origin[1] + hydrogen[1])
+        latencies = []
+        for _ in range(count):
+            latency, _ = paint_latencies(desktop, process.pid, [point], 5000, "Hydrogen")
+            latencies.extend(latency)
+            dialog = wait_for(lambda: desktop.window_of(process.pid, "Hydrogen"), what="gperiodic's dialog")
+            desktop.run_text(["wmctrl", "-i", "-c", hex(dialog)])
+            wait_for(lambda: not desktop.window_of(process.pid, "Hydrogen"), what="gperiodic's dialog closed")
+        return latencies
+    finally:
+        end(process)
+
+
+def missed(run):
+    """A click that no paint followed within its bound (-1)."""
+    return any(v < 0 for v in run["program"]) or any(v < 0 for pair in run["gperiodic"] for v in pair)
+
+
+def clicks_against_gperiodic(centres, origin, hydrogen, rounds, dialogs=6):
+    """Each round: the program and gperiodic freshly started, each on a display of its own with openbox,
+    the order alternating. A round with a click that no paint followed is run again, at most three times
+    in all; the rounds run again are returned with the results."""
+    with Desktop() as ours, Desktop() as theirs:
+        results, again = [], []
+        while len(results) < rounds:
+            runs = {}
+            for name in (("program", "gperiodic") if len(results) % 2 == 0 else ("gperiodic", "program")):
+                if name == "program":
+                    runs[name] = our_clicks(ours, user_env(ours), centres, origin)
+                else:
+                    runs[name] = gperiodic_dialogs(theirs, user_env(theirs), hydrogen, dialogs)
+            if missed(runs) and len(again) < 3:
+                again.append(runs)
+            else:
+                results.append(runs)
+    return results, again
+
+
+def click_report(results):
+    """The click ratios, round by round against the median of gperiodic's dialogs in the same round."""
+    for i, r in enumerate(results):
+        if missed(r):
+            raise AssertionError(f"round {i + 1}: a click not followed by a paint within 5 s (-1): {r}")
+    dialog = [statistics.median(p for p, _ in r["gperiodic"]) for r in results]
+    dialog_drawn = [statistics.median(d for _, d in r["gperiodic"]) for r in results]
+    first = [r["program"][0] for r in results]
+    later = [statistics.median(r["program"][1:]) for r in results]
+    ratios = {
+        "first": statistics.median(f / d for f, d in zip(first, dialog)),
+        "later": statistics.median(v / d for v, d in zip(later, dialog)),
+        "first drawn": statistics.median(f / d for f, d in zip(first, dialog_drawn)),
+        "later drawn": statistics.median(v / d for v, d in zip(later, dialog_drawn)),
+    }
+    every = lambda key: [v for r in results for v in key(r)]  # noqa: E731
+    rows = [
+        ("program, first click", first),
+        ("program, later clicks", every(lambda r: r["program"][1:])),
+        ("gperiodic, a dialog: first paint", every(lambda r: [p for p, _ in r["gperiodic"]])),
+        ("gperiodic, a dialog: first drawn", every(lambda r: [d for _, d in r["gperiodic"]])),
+        ("gperiodic, its first dialog: first paint", [r["gperiodic"][0][0] for r in results]),
+        ("gperiodic, its later dialogs: first paint", every(lambda r: [p for p, _ in r["gperiodic"][1:]])),
+    ]
+    table = ["| | median | min | max | count |", "|---|---|---|---|---|"]
+    for name, values in rows:
+        med, low, high = stats(values)
+        table.append(f"| {name} | {med:.2f} | {low:.2f} | {high:.2f} | {len(values)} |")
+    return ratios, table
+
+
+# -- the first click taken apart ---------------------------------------------------------------------------
+def wait_idle(pid, timeout=120):
+    """Until the process has used no CPU for half a second."""
+    def cpu():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime, stime
+
+    last = [cpu()]
+
+    def settled():
+        time.sleep(0.5)
+        now = cpu()
+        still, last[0] = now == last[0], now
+        return still
+
+    wait_for(settled, timeout=timeout, interval=0, what="the program idle")
+
+
+def click_instructions(desktop, env, centres, origin, out_prefix):
+    """The program under callgrind, instrumented only from just before a click until it is idle after it:
+    the first click on hydrogen, then (the detail window moved off the table) a later one, on element 61.
+    Returns each click's instructions and profile file."""
+    process = subprocess.Popen(["valgrind", "--tool=callgrind", "--instr-atstart=no",
+                                f"--callgrind-out-file={out_prefix}.%p", *programs["program"]],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    desktop.processes.append(process)
+
+    def control(*args):
+        subprocess.run(["callgrind_control", *args, str(process.pid)], capture_output=True, check=True, timeout=60)
+
+    try:
+        form1 = wait_for(lambda: desktop.window_of(process.pid, "Form1"), timeout=180, what="Form1 under callgrind")
+        here = shifted(centres, origin, desktop.client_geometry(form1)[:2])
+        wait_idle(process.pid)
+        results = []
+        for i, point in enumerate((here[0], here[60])):
+            if i:
+                move_form2_away(desktop, process.pid)
+                wait_idle(process.pid)
+            control("-z")
+            control("-i", "on")
+            paint_latencies(desktop, process.pid, [point], 120000)
+            wait_idle(process.pid)
+            control("-d")
+            control("-i", "off")
+            dump = f"{out_prefix}.{process.pid}.{i + 1}"
+            with open(dump, errors="replace") as f:
+                results.append((next(int(line.split()[1]) for line in f if line.startswith("totals:")), dump))
+        return results
+    finally:
+        end(process)
+
+
+# What the click costs, by the functions that stand for its parts (inclusive instructions).
+CLICK_PARTS = [
+    ("the click handler: Show, the fifteen lines set", "TForm1::ButtonClick"),
+    ("  the lines measured and laid out", "CaptionLabel::setCaption"),
+    ("  the detail window shown (its map requested)", "Form::Show"),
+    ("the button's press (its repaint)", "QAbstractButton::mousePressEvent"),
+    ("the window activations", "QApplication::setActiveWindow"),
+    ("painting and flushing the detail window", "QWidgetRepaintManager::paintAndFlush"),
+    ("  the lines' text drawn", "QPainter::drawStaticText"),
+    ("  glyphs rendered", "QFontEngineFT::loadGlyph"),
+]
+
+
+def click_profile_table(first_dump, later_dump):
+    first, later = inclusive_costs(first_dump), inclusive_costs(later_dump)
+    table = ["| part (inclusive instructions, M) | first click | a later click |", "|---|---|---|"]
+    for label, function in [("the whole click", "PROGRAM TOTALS"), *CLICK_PARTS]:
+        table.append(f"| {label} (`{function}`) | {first.get(function, 0) / 1e6:.2f} | {later.get(function, 0) / 1e6:.2f} |")
+    return table
+
+
+# The steps of a click as the stopwatch and paintwatch see them: (label, from, to), each a stopwatch mark
+# or an X event about the detail window ("X window mapped"); the click itself is "click".
+FIRST_CLICK_STEPS = [
+    ("the click reaches the button's release (X server, window manager's click grab, the press)", "click", "release"),
+    ("the program until its map request (the native window made if it is not yet, hints)", "release", "shown"),
+    ("the window manager frames and maps the window", "shown", "X window mapped"),
+    ("the exposure reaches the program", "X window mapped", "expose"),
+    ("the backing store made ready for the paint", "expose", "painting"),
+    ("the paint and its flush, to the first damage", "painting", "X window painted"),
+    ("meanwhile: the click handler after the map request (the fifteen lines laid out)", "shown", "handled"),
+]
+LATER_CLICK_STEPS = [
+    ("the click reaches the button's release (window manager's focus click, activation, the press)", "click",
+     "release"),
+    ("the click handler (raise, activation request, the lines set)", "release", "handled"),
+    ("to the paint event", "handled", "painting"),
+    ("the paint and its flush, to the first damage", "painting", "X window painted"),
+]
+
+
+def traced_click(desktop, pid, point, marks_from):
+    """One click traced by paintwatch; the times of the program's stopwatch marks and of the X events about
+    the detail window, in ms from the click."""
+    out = subprocess.run([paintwatch, "trace", str(pid), "Form2", "150", "5000", *map(str, point)], env=desktop.env,
+                         capture_output=True, text=True, timeout=60, check=True).stdout.splitlines()
+    clicked = float(re.search(r"at ([\d.]+) ms", out[0]).group(1))
+    times = {"click": 0.0}
+    for line in out[1:]:
+        ms, who, what = line.split()[:3]
+        times.setdefault(f"X {who} {what}", float(ms))
+    for at, step in marks_from():
+        if at >= clicked:
+            times.setdefault(step, at - clicked)
+    return times
+
+
+def click_split(desktop, env, centres, origin, runs):
+    """The first and a later click taken apart, the program started afresh each run with the stopwatch
+    loaded. Returns, per step, the median ms of each."""
+    first, later = [], []
+    for _ in range(runs):
+        with tempfile.TemporaryFile("w+") as log:
+            process = subprocess.Popen(programs["program"], stdout=subprocess.DEVNULL, stderr=log,
+                                       env={**env, "LD_PRELOAD": os.path.join(build, "bench", "libclickstopwatch.so")},
+                                       start_new_session=True)
+            desktop.processes.append(process)
+
+            def marks():
+                log.seek(0)
+                return [(float(at), step) for _, at, step in (line.split() for line in log if line.startswith("stopwatch"))]
+
+            try:
+                form1 = wait_for(lambda: desktop.window_of(process.pid, "Form1"), what="Form1")
+                here = shifted(centres, origin, desktop.client_geometry(form1)[:2])
+                first.append(traced_click(desktop, process.pid, here[0], marks))
+                move_form2_away(desktop, process.pid)
+                later.append(traced_click(desktop, process.pid, here[60], marks))
+            finally:
+                end(process)
+
+    def table(steps, samples):
+        rows = ["| step | median ms |", "|---|---|"]
+        for label, start, stop in steps:
+            spans = [t[stop] - t[start] for t in samples if start in t and stop in t]
+            rows.append(f"| {label} | {statistics.median(spans):.2f} |" if spans else f"| {label} | - |")
+        whole = [t["X window painted"] for t in samples if "X window painted" in t]
+        rows.append(f"| the whole click, to the first damage | {statistics.median(whole):.2f} |")
+        return rows
+
+    return table(FIRST_CLICK_STEPS, first), table(LATER_CLICK_STEPS, later)
+
+
 # -- report ------------------------------------------------------------------------------------------------
 def stats(values):
     return statistics.median(values), min(values), max(values)
@@ -290,30 +553,23 @@ def main():
                            f"program/gperiodic **{gperiodic_ratio:.3f}** (target <= 0.9)")
             report.append(f"\nStart-up under Xvfb with openbox, {rounds} rounds after 3 warm-up runs each, "
                           "alternating (ms from exec; memory at the last paint, each alone, MiB):\n")
-            report.append("| | first paint median | min | max | last paint median | RSS | PSS | USS |")
-            report.append("|---|---|---|---|---|---|---|---|")
+            report.append("| | first paint median | min | max | first drawn median | last paint median | RSS | PSS | USS |")
+            report.append("|---|---|---|---|---|---|---|---|---|")
             for name in names:
                 first = stats([r["first"] for r in results[name]])
-                med = {k: statistics.median([r[k] for r in results[name]]) for k in ("last", "rss", "pss", "uss")}
-                report.append(f"| {name} | {first[0]:.1f} | {first[1]:.1f} | {first[2]:.1f} | {med['last']:.1f} | "
-                              f"{med['rss']:.1f} | {med['pss']:.1f} | {med['uss']:.1f} |")
+                med = {k: statistics.median([r[k] for r in results[name]])
+                       for k in ("drawn", "last", "rss", "pss", "uss")}
+                report.append(f"| {name} | {first[0]:.1f} | {first[1]:.1f} | {first[2]:.1f} | {med['drawn']:.1f} | "
+                              f"{med['last']:.1f} | {med['rss']:.1f} | {med['pss']:.1f} | {med['uss']:.1f} |")
             for reference in names[1:]:
                 ratios = pair_ratios(results, "program", reference)
                 report.append(f"\nprogram/{reference}, first paint, pair by pair: median {statistics.median(ratios):.3f}, "
                               f"min {min(ratios):.3f}, max {max(ratios):.3f}")
 
-            # 3. Clicks with the window manager, and memory after 109 clicks.
+            # 3. Memory after 109 clicks.
             centres, origin = button_centres(desktop, programs["program"])
             floor_centres, _ = button_centres(desktop, programs["floor"])
-            first_clicks, later_clicks = [], []
-            for _ in range(max(5, rounds // 2)):
-                process = launch(desktop, env, programs["program"])
-                try:
-                    latencies = click_through(desktop, process.pid, centres[0], [centres[60], centres[0]] * 5)
-                finally:
-                    end(process)
-                first_clicks.append(latencies[0])
-                later_clicks.extend(latencies[1:])
+            hydrogen = gperiodic_hydrogen(desktop)
             runs = max(3, rounds // 5)
             idle, clicked = memory_side_by_side(desktop, env, {"program": centres, "floor": floor_centres}, runs)
             summary.append(f"3. Private memory (USS), program/floor: at idle **{idle['program']['uss'] / idle['floor']['uss']:.3f}**, "
@@ -324,15 +580,39 @@ def main():
             for when, memory in (("idle", idle), ("after 109 clicks", clicked)):
                 for n, m in memory.items():
                     report.append(f"| {n}, {when} | {m['rss']:.1f} | {m['pss']:.1f} | {m['uss']:.1f} | {m['dirty']:.1f} |")
-            report.append("\nClicks with openbox (XTest click to the detail window's first paint, ms):\n")
-            report.append(f"- first click: median {statistics.median(first_clicks):.2f} "
-                          f"(min {min(first_clicks):.2f}, max {max(first_clicks):.2f}, {len(first_clicks)} runs)")
-            report.append(f"- later clicks: median {statistics.median(later_clicks):.2f} "
-                          f"(min {min(later_clicks):.2f}, max {max(later_clicks):.2f}, {len(later_clicks)} clicks)")
 
-        # 4. The program's own part of a later click: no window manager.
+            # The first click taken apart: instructions, then wall clock.
+            (first_ir, first_dump), (later_ir, later_dump) = click_instructions(
+                desktop, env, centres, origin, os.path.join(work, "click"))
+            report.append(f"\nInstructions of a click (callgrind, from just before it until the program is idle "
+                          f"after it): first {first_ir / 1e6:.2f} M, a later one {later_ir / 1e6:.2f} M\n")
+            report.extend(click_profile_table(first_dump, later_dump))
+            split_runs = max(5, rounds // 2)
+            first_split, later_split = click_split(desktop, env, centres, origin, split_runs)
+            report.append(f"\nThe first click step by step (stopwatch in the program, paintwatch's trace of the X "
+                          f"server; median of {split_runs} runs, ms):\n")
+            report.extend(first_split)
+            report.append("\nA later click (element 61 after hydrogen, the detail window off the table):\n")
+            report.extend(later_split)
+
+        # 4. Clicks against gperiodic's element dialog.
+        click_rounds = rounds
+        click_results, again = clicks_against_gperiodic(centres, origin, hydrogen, click_rounds)
+        ratios, table = click_report(click_results)
+        summary.append(f"4. Clicks against gperiodic's element dialog (each on its own display with openbox, "
+                       f"{click_rounds} rounds): first click **{ratios['first']:.3f}** (goal <= 0.8), later clicks "
+                       f"**{ratios['later']:.3f}** (goal <= 0.4); against the dialog's own drawing "
+                       f"{ratios['first drawn']:.3f} and {ratios['later drawn']:.3f}")
+        report.append(f"\nClicks, XTest click to the first paint of the window that shows the element, ms "
+                      f"({click_rounds} rounds; the program's detail window has no background, so its first paint is "
+                      "its own drawing; gperiodic's dialog is first filled by the X server):\n")
+        report.extend(table)
+        for run in again:
+            report.append(f"\nA round run again, a click in it not followed by a paint within 5 s (-1): {run}")
+
+        # 5. The program's own part of a later click: no window manager.
         own = [v for v in no_manager_clicks(programs["program"], centres, origin, 3) if v >= 0]
-        summary.append(f"4. The program's part of a later click (no window manager, median of {len(own)}): "
+        summary.append(f"5. The program's part of a later click (no window manager, median of {len(own)}): "
                        f"**{statistics.median(own):.2f} ms**, {statistics.median(own) / CLICK_TARGET_MS:.2f}x "
                        f"the {CLICK_TARGET_MS:g} ms target")
         report.append(f"- later clicks without a window manager: median {statistics.median(own):.2f} "

@@ -2,12 +2,18 @@
 //
 //   paintwatch start QUIET_MS TITLE PROGRAM [ARGS...]
 //       Starts PROGRAM and prints, in ms from the exec, its first paint of the window titled TITLE (any
-//       window of it for "*") and the last paint before QUIET_MS of quiet, then its memory at that point;
-//       then ends it with SIGTERM.
+//       window of it for "*"), the last paint before QUIET_MS of quiet and its first drawn paint (below),
+//       then its memory at that point; then ends it with SIGTERM.
 //   paintwatch clicks PID TITLE QUIET_MS TIMEOUT_MS X Y [X Y ...]
 //       Clicks each point with XTest and prints, per click, the ms until the window titled TITLE of
-//       process PID is painted (-1 when it is not within TIMEOUT_MS); waits for QUIET_MS of quiet between
-//       clicks. Then prints PID's memory.
+//       process PID is first painted and until it is first drawn (-1 when not within TIMEOUT_MS); waits
+//       for QUIET_MS without a paint of any of PID's windows before each click. Then prints PID's memory.
+//   paintwatch trace PID TITLE QUIET_MS TIMEOUT_MS X Y
+//       Clicks once and prints, in ms from the click, what the X server did to that window and to the
+//       window manager's frame around it: created, framed, mapped, configured, exposed, painted.
+// A window with a background (GTK's) is filled by the X server when it is mapped, before the program is
+// told to draw it; its first drawn paint is the first after it is exposed, the program's own. Qt's
+// windows have no background: for them both are the same.
 // Memory is "memory RSS PSS USS" in KiB from /proc/PID/smaps_rollup; USS is Private_Clean + Private_Dirty.
 #include "tests/support/xtestclick.h"
 #include "windowmanager/xcbhelpers.h"
@@ -19,9 +25,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -90,77 +98,198 @@ public:
             return;
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            watch(children[i]);
+            watch(children[i], true);
             if (depth < 2)
                 watchExistingWindows(children[i], depth + 1);
         }
         xcb_flush(connection_);
     }
 
-    // Waits up to timeoutMs for the next paint of the target; returns its time.
-    std::optional<Clock::time_point> nextPaint(pid_t pid, const std::string &title, int timeoutMs)
+    // A paint of the target: when it came, and whether the target had been exposed by then (drawn).
+    struct Paint
+    {
+        Clock::time_point at;
+        bool drawn;
+    };
+
+    // Waits up to timeoutMs for the next paint of the target.
+    std::optional<Paint> nextPaint(pid_t pid, const std::string &title, int timeoutMs)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
-                const auto now = Clock::now();
-                const bool hit = handle(event, pid, title);
-                free(event);
-                if (hit)
-                    return now;
+            // Every event already in is stamped before any is looked at: looking one up is a round trip,
+            // which would make the ones behind it seem late. The events a round trip reads wait in xcb's
+            // queue, not on the socket: it is asked again before the socket is polled.
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection_))
+                pending_.push_back({Clock::now(), event});
+            if (pending_.empty()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                if (left.count() <= 0)
+                    return std::nullopt;
+                pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+                poll(&fd, 1, int(left.count()));
+                continue;
             }
+            while (!pending_.empty()) {
+                const auto [at, event] = pending_.front();
+                pending_.pop_front();
+                if (tracing_)
+                    record(at, event);
+                const std::optional<bool> paint = handle(event, pid, title);
+                free(event);
+                if (paint)
+                    return Paint{at, *paint};
+            }
+        }
+    }
+
+    // Waits up to timeoutMs for the target's next paint that the program drew itself.
+    std::optional<Clock::time_point> nextDrawn(pid_t pid, const std::string &title, int timeoutMs)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
+            const auto paint = nextPaint(pid, title, int(std::max<long>(0, left.count())));
+            if (!paint)
                 return std::nullopt;
-            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-            poll(&fd, 1, int(left.count()));
+            if (paint->drawn)
+                return paint->at;
         }
     }
 
     void click(int x, int y) { fakeClick(connection_, root_, x, y); }
 
-private:
-    void watch(xcb_window_t window)
+    // From now on, remembers what happens to every window, for printTrace.
+    void startTrace(Clock::time_point since)
     {
-        const xcb_damage_damage_t damage = xcb_generate_id(connection_);
-        xcb_damage_create(connection_, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        traceStart_ = since;
+        tracing_ = true;
     }
 
-    bool handle(xcb_generic_event_t *event, pid_t pid, const std::string &title)
+    // What happened to the target and to the frame the window manager put it in, in ms from the start.
+    void printTrace(pid_t pid, const std::string &title) const
     {
+        for (const auto &[id, window] : windows_) {
+            if (!window.is(pid, title))
+                continue;
+            const auto frame = frames_.find(id);
+            for (const Traced &t : traced_)
+                if (t.window == id || (frame != frames_.end() && t.window == frame->second))
+                    std::printf("%8.2f %s %s %s\n", msSince(traceStart_, t.at), t.window == id ? "window" : "frame ",
+                                t.what, t.detail.c_str());
+        }
+    }
+
+private:
+    struct Traced
+    {
+        Clock::time_point at;
+        xcb_window_t window;
+        const char *what;
+        std::string detail;
+    };
+
+    void record(Clock::time_point at, const xcb_generic_event_t *event)
+    {
+        const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_CREATE_NOTIFY) {
-            watch(reinterpret_cast<xcb_create_notify_event_t *>(event)->window);
-            xcb_flush(connection_);
-            return false;
+            const auto *e = reinterpret_cast<const xcb_create_notify_event_t *>(event);
+            traced_.push_back({at, e->window, "created", size(e->width, e->height)});
+        } else if (type == XCB_REPARENT_NOTIFY) {
+            const auto *e = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+            if (e->event == e->window && e->parent != root_) {
+                frames_[e->window] = e->parent;
+                traced_.push_back({at, e->window, "framed", ""});
+            }
+        } else if (type == XCB_MAP_NOTIFY) {
+            const auto *e = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+            if (e->event == e->window)
+                traced_.push_back({at, e->window, "mapped", ""});
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto *e = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            if (e->event == e->window)
+                traced_.push_back({at, e->window, "configured", size(e->width, e->height)});
+        } else if (type == XCB_EXPOSE) {
+            const auto *e = reinterpret_cast<const xcb_expose_event_t *>(event);
+            traced_.push_back({at, e->window, "exposed", size(e->width, e->height)});
+        } else if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
+            const auto *e = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
+            traced_.push_back({at, e->drawable, "painted", size(e->area.width, e->area.height)});
         }
-        if (type != damageEvent_ + XCB_DAMAGE_NOTIFY)
-            return false;
-        const xcb_window_t drawable = reinterpret_cast<xcb_damage_notify_event_t *>(event)->drawable;
-        return belongs(drawable, pid, title);
     }
 
-    // Remembered once both are set: a window is created before its title and owner are.
-    bool belongs(xcb_window_t window, pid_t pid, const std::string &title)
+    struct Window
     {
-        auto it = known_.find(window);
-        if (it != known_.end())
-            return it->second;
-        const std::vector<uint32_t> owner = values32(connection_, window, pidAtom_, XCB_ATOM_CARDINAL);
-        const std::string name = text(connection_, window, nameAtom_, utf8Atom_);
-        const bool anyTitle = title == "*";
-        if (owner.size() != 1 || (name.empty() && !anyTitle))
-            return false;
-        const bool match = owner[0] == uint32_t(pid) && (anyTitle || name == title);
-        known_[window] = match;
-        return match;
+        // Learnt at its first paint: a window is mapped only once its owner and title are set.
+        std::optional<std::pair<uint32_t, std::string>> ownerAndTitle;
+        bool exposed = false;
+
+        bool is(pid_t pid, const std::string &title) const
+        {
+            return ownerAndTitle && ownerAndTitle->first == uint32_t(pid)
+                && (title == "*" || ownerAndTitle->second == title);
+        }
+    };
+
+    void watch(xcb_window_t window, bool exposed)
+    {
+        windows_[window].exposed = exposed;
+        const xcb_damage_damage_t damage = xcb_generate_id(connection_);
+        xcb_damage_create(connection_, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    }
+
+    // Whether the event is a paint of the target, and then whether the program drew it.
+    std::optional<bool> handle(xcb_generic_event_t *event, pid_t pid, const std::string &title)
+    {
+        const uint8_t type = event->response_type & 0x7f;
+        switch (type) {
+        case XCB_CREATE_NOTIFY:
+            watch(reinterpret_cast<xcb_create_notify_event_t *>(event)->window, false);
+            xcb_flush(connection_);
+            return std::nullopt;
+        case XCB_EXPOSE:
+            windows_[reinterpret_cast<xcb_expose_event_t *>(event)->window].exposed = true;
+            return std::nullopt;
+        case XCB_UNMAP_NOTIFY: {
+            const auto *unmap = reinterpret_cast<xcb_unmap_notify_event_t *>(event);
+            if (unmap->event == unmap->window)
+                windows_[unmap->window].exposed = false;
+            return std::nullopt;
+        }
+        default:
+            break;
+        }
+        if (type != damageEvent_ + XCB_DAMAGE_NOTIFY)
+            return std::nullopt;
+        const xcb_window_t drawable = reinterpret_cast<xcb_damage_notify_event_t *>(event)->drawable;
+        Window &window = windows_[drawable];
+        if (!belongs(drawable, window, pid, title))
+            return std::nullopt;
+        return window.exposed;
+    }
+
+    bool belongs(xcb_window_t id, Window &window, pid_t pid, const std::string &title)
+    {
+        if (!window.ownerAndTitle) {
+            const std::vector<uint32_t> owner = values32(connection_, id, pidAtom_, XCB_ATOM_CARDINAL);
+            window.ownerAndTitle = {owner.size() == 1 ? owner[0] : 0, text(connection_, id, nameAtom_, utf8Atom_)};
+        }
+        return window.is(pid, title);
     }
 
     xcb_connection_t *connection_;
     xcb_window_t root_;
     uint8_t damageEvent_;
     xcb_atom_t pidAtom_, nameAtom_, utf8Atom_;
-    std::map<xcb_window_t, bool> known_;
+    std::map<xcb_window_t, Window> windows_;
+    std::deque<std::pair<Clock::time_point, xcb_generic_event_t *>> pending_;
+    bool tracing_ = false;
+    Clock::time_point traceStart_;
+    std::vector<Traced> traced_;
+    std::map<xcb_window_t, xcb_window_t> frames_;
 };
 
 int start(int quietMs, const std::string &title, char **command)
@@ -173,15 +302,18 @@ int start(int quietMs, const std::string &title, char **command)
         _exit(127);
     }
     const auto first = watcher.nextPaint(child, title, 20000);
-    if (!first) {
+    std::optional<Clock::time_point> drawn;
+    if (first)
+        drawn = first->drawn ? first->at : watcher.nextDrawn(child, title, 20000);
+    if (!drawn) {
         kill(child, SIGKILL);
         std::fprintf(stderr, "paintwatch: no paint of %s\n", title.c_str());
         return 1;
     }
-    auto last = *first;
+    auto last = *drawn;
     while (const auto next = watcher.nextPaint(child, title, quietMs))
-        last = *next;
-    std::printf("%.2f %.2f\n", msSince(started, *first), msSince(started, last));
+        last = next->at;
+    std::printf("%.2f %.2f %.2f\n", msSince(started, first->at), msSince(started, last), msSince(started, *drawn));
     printMemory(child);
     kill(child, SIGTERM);
     int status = 0;
@@ -193,17 +325,43 @@ int clicks(pid_t pid, const std::string &title, int quietMs, int timeoutMs, cons
 {
     Watcher watcher;
     watcher.watchExistingWindows();
-    while (watcher.nextPaint(pid, title, quietMs)) {
+    while (watcher.nextPaint(pid, "*", quietMs)) {
     }
     for (size_t i = 0; i + 1 < points.size(); i += 2) {
         const auto clicked = Clock::now();
         watcher.click(points[i], points[i + 1]);
-        const auto painted = watcher.nextPaint(pid, title, timeoutMs);
-        std::printf("%.2f\n", painted ? msSince(clicked, *painted) : -1.0);
-        while (watcher.nextPaint(pid, title, quietMs)) {
+        const auto first = watcher.nextPaint(pid, title, timeoutMs);
+        std::optional<Clock::time_point> drawn;
+        if (first)
+            drawn = first->drawn ? first->at : watcher.nextDrawn(pid, title, timeoutMs);
+        const auto ms = [clicked](std::optional<Clock::time_point> at) { return at ? msSince(clicked, *at) : -1.0; };
+        std::printf("%.2f %.2f\n", ms(first ? std::optional(first->at) : std::nullopt), ms(drawn));
+        while (watcher.nextPaint(pid, "*", quietMs)) {
         }
     }
     printMemory(pid);
+    return 0;
+}
+
+// One click, and what the X server saw of the target until quietMs after its first drawn paint.
+int trace(pid_t pid, const std::string &title, int quietMs, int timeoutMs, int x, int y)
+{
+    Watcher watcher;
+    watcher.watchExistingWindows();
+    while (watcher.nextPaint(pid, "*", quietMs)) {
+    }
+    const auto clicked = Clock::now();
+    watcher.startTrace(clicked);
+    watcher.click(x, y);
+    if (!watcher.nextDrawn(pid, title, timeoutMs)) {
+        std::fprintf(stderr, "paintwatch: no paint of %s\n", title.c_str());
+        return 1;
+    }
+    while (watcher.nextPaint(pid, title, quietMs)) {
+    }
+    std::printf("%8.2f click, at %.3f ms of the monotonic clock\n", 0.0,
+                std::chrono::duration<double, std::milli>(clicked.time_since_epoch()).count());
+    watcher.printTrace(pid, title);
     return 0;
 }
 
@@ -219,7 +377,11 @@ int main(int argc, char **argv)
             points.push_back(std::atoi(argv[i]));
         return clicks(pid_t(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), std::atoi(argv[5]), points);
     }
+    if (argc == 8 && std::string(argv[1]) == "trace")
+        return trace(pid_t(std::atoi(argv[2])), argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                     std::atoi(argv[7]));
     std::fprintf(stderr, "usage: paintwatch start QUIET_MS TITLE PROGRAM [ARGS...]\n"
-                         "       paintwatch clicks PID TITLE QUIET_MS TIMEOUT_MS X Y [X Y ...]\n");
+                         "       paintwatch clicks PID TITLE QUIET_MS TIMEOUT_MS X Y [X Y ...]\n"
+                         "       paintwatch trace PID TITLE QUIET_MS TIMEOUT_MS X Y\n");
     return 2;
 }

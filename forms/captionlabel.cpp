@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTransform>
 
 namespace {
 
@@ -75,6 +76,8 @@ void CaptionLabel::setCaption(const QString &caption)
         return;
     setText(caption);
     fitToCaption();
+    if (drawsItself())
+        laidOut();
 }
 
 void CaptionLabel::fitToCaption()
@@ -92,23 +95,36 @@ void CaptionLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
 }
 
-// What QLabel draws for one line of plain text at the top left, from a layout kept per text. A disabled
-// or right-to-left label is left to QLabel.
-void CaptionLabel::paintEvent(QPaintEvent *event)
+// A disabled or right-to-left label is left to QLabel.
+bool CaptionLabel::drawsItself() const
 {
-    if (!isEnabled() || layoutDirection() != Qt::LeftToRight) {
-        QLabel::paintEvent(event);
-        return;
-    }
+    return isEnabled() && layoutDirection() == Qt::LeftToRight;
+}
+
+// The text laid out for the label's font, made when the text is set rather than when it is first drawn:
+// a window's first paint then has only to draw.
+const QStaticText &CaptionLabel::laidOut()
+{
     auto line = drawn_.find(text());
     if (line == drawn_.end()) {
         if (drawn_.size() >= KeptLayouts)
             drawn_.clear();
-        QStaticText laidOut(text());
-        laidOut.setTextFormat(Qt::PlainText);
-        line = drawn_.insert(text(), laidOut);
+        QStaticText layout(text());
+        layout.setTextFormat(Qt::PlainText);
+        layout.prepare(QTransform(), font());
+        line = drawn_.insert(text(), layout);
+    }
+    return *line;
+}
+
+// What QLabel draws for one line of plain text at the top left, from a layout kept per text.
+void CaptionLabel::paintEvent(QPaintEvent *event)
+{
+    if (!drawsItself()) {
+        QLabel::paintEvent(event);
+        return;
     }
     QPainter painter(this);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF())); // the window's state's colour
-    painter.drawStaticText(contentsRect().topLeft(), *line);
+    painter.drawStaticText(contentsRect().topLeft(), laidOut());
 }

@@ -23,9 +23,11 @@ protected:
 
 private:
     void fitToCaption();
+    bool drawsItself() const;
+    const QStaticText &laidOut();
 
-    // Drawing a text lays it out anew each time, so a label keeps the layouts of the last texts it drew:
-    // going back and forth between two lines shapes neither again. Few, since each holds its glyphs.
+    // Drawing a text lays it out anew each time, so a label keeps the layouts of its last texts: going back
+    // and forth between two lines shapes neither again. Few, since each holds its glyphs.
     static constexpr qsizetype KeptLayouts = 2;
     QHash<QString, QStaticText> drawn_;
 };

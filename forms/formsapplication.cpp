@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QWindow>
 #include <QMessageBox>
 #include <QEvent>
 
@@ -99,6 +100,15 @@ void FormsApplication::adopt(Form *form, std::function<void()> clearReference)
     mainForm_ = form;
     form->setWindowIconText(title_); // the taskbar entry is the application's
     form->winId();
+    form->windowHandle()->installEventFilter(this); // for its first exposure
+}
+
+// The native windows of the forms not yet shown, made once the main form is first painted: a form's first
+// Show then only maps its window. Unmapped, nothing of them is seen.
+void FormsApplication::makeNativeWindows()
+{
+    for (Form *form : forms_)
+        form->winId();
 }
 
 int FormsApplication::Run()
@@ -149,6 +159,14 @@ bool FormsApplication::event(QEvent *event)
 
 bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 {
+    if (mainForm_ && watched == mainForm_->windowHandle()) {
+        // Posted, so that it runs once the exposure has been painted.
+        if (event->type() == QEvent::Expose && !nativeWindowsMade_) {
+            nativeWindowsMade_ = true;
+            QMetaObject::invokeMethod(this, &FormsApplication::makeNativeWindows, Qt::QueuedConnection);
+        }
+        return QApplication::eventFilter(watched, event);
+    }
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {
             event->ignore(); // the main form is not hidden: the program ends

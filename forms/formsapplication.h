@@ -31,7 +31,7 @@ public:
 
     // Constructs a form and stores it in reference, which is set to null again before the form is destroyed
     // (so it must outlive the form); the first becomes the main form, its native window made at once (still
-    // hidden).
+    // hidden); the others' are made once the main form is first painted.
     template <class T>
     void CreateForm(T *&reference)
     {
@@ -57,6 +57,7 @@ protected:
 
 private:
     void adopt(Form *form, std::function<void()> clearReference);
+    void makeNativeWindows();
     void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
@@ -68,4 +69,5 @@ private:
     std::vector<Form *> forms_;
     std::vector<std::function<void()>> clearReferences_; // one per form, in the same order
     std::vector<Form *> hiddenWithMainForm_;
+    bool nativeWindowsMade_ = false;
 };

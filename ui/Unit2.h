@@ -3,6 +3,8 @@
 #include "catalogue/elemententry.h"
 #include "forms/form.h"
 
+#include <QImage>
+
 #include <array>
 
 class CaptionLabel;
@@ -21,7 +23,13 @@ public:
     // Slot 1 to SlotCount, Label1 to Label15.
     CaptionLabel *label(int slot) const;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void prepareFirstPaint();
+    void renderGlyphs(int phase, QImage::Format format);
+
     std::array<CaptionLabel *, SlotCount> labels_{};
 };
 

@@ -1,5 +1,7 @@
 """The program's two windows as the window manager and the accessibility bus see them."""
 
+import time
+
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
 
@@ -16,6 +18,26 @@ class StartUp(ProgramTest):
         self.assertEqual(ours, [self.form1])  # Form2 is not even known to the window manager
         self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", d.net_wm_state(self.form1))
         self.assertEqual(self.a11y.focused_button(), "H")
+
+    def test_form2_is_made_hidden_and_first_shown_by_a_click(self):
+        """Its window is made while Form1 is on the screen, and stays unmapped until an element is clicked."""
+        d = self.desktop
+        self.start()
+
+        def made():
+            out = d.run_text(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--name", "^Form2$"])
+            return [int(w) for w in out.split()]
+
+        made_hidden = wait_for(made, what="Form2's window made")
+        self.assertEqual(len(made_hidden), 1)
+        form2 = made_hidden[0]
+        for _ in range(10):  # and it stays so for a while, with nothing else going on
+            self.assertIn("IsUnMapped", d.run_text(["xwininfo", "-id", hex(form2)]))
+            self.assertNotIn(form2, d.client_windows())
+            time.sleep(0.05)
+        self.click_element("H")
+        self.wait_form2_shows(lines(1))
+        self.assertEqual(self.form2(), form2)
 
     def test_qt_options_on_the_command_line_make_no_difference(self):
         self.start("-qwindowgeometry", "200x100+0+0", "-qwindowtitle", "X", "-reverse", "-style", "windows",

@@ -136,15 +136,18 @@ private slots:
         label->setCaption(QStringLiteral("Nome do elemento ="));
         label->grab(); // a layout of another text kept from before
         label->setCaption(caption);
-        QLabel plain(caption, window);
-        plain.setTextFormat(Qt::PlainText);
-        plain.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        plain.setMargin(0);
-        plain.setIndent(0);
-        plain.setGeometry(label->geometry());
-        const QImage ours = label->grab().toImage(), qts = plain.grab().toImage();
-        QCOMPARE(ours.size(), qts.size());
-        QVERIFY(ours == qts);
+        assertDrawnAsAPlainLabel();
+    }
+
+    // A text is laid out when it is set: one whose font changes before it is drawn is drawn in the new font.
+    void drawsInTheFontItHasWhenDrawn()
+    {
+        label->setCaption(QStringLiteral("Massa Atômica = 1,0079"));
+        QFont bigger = window->font();
+        bigger.setPixelSize(19);
+        window->setFont(bigger); // reaches the label as its parent's
+        QCOMPARE(label->font().pixelSize(), 19);
+        assertDrawnAsAPlainLabel();
     }
 
     void showsTextPlainOnOneLine()
@@ -157,6 +160,19 @@ private slots:
     }
 
 private:
+    void assertDrawnAsAPlainLabel()
+    {
+        QLabel plain(label->caption(), window);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        plain.setMargin(0);
+        plain.setIndent(0);
+        plain.setGeometry(label->geometry());
+        const QImage ours = label->grab().toImage(), qts = plain.grab().toImage();
+        QCOMPARE(ours.size(), qts.size());
+        QVERIFY(ours == qts);
+    }
+
     QWidget *window = nullptr;
     CaptionLabel *label = nullptr;
 };
