@@ -64,7 +64,10 @@ class ProgramTest(unittest.TestCase):
     def start(self, *args, env=None):
         d = self.desktop
         self.process = d.launch(PROGRAM, *args, env=env)
-        self.form1 = wait_for(lambda: d.window_of(self.process.pid, "Form1"), what="Form1's window")
+        try:
+            self.form1 = wait_for(lambda: d.window_of(self.process.pid, "Form1"), what="Form1's window")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\n{self.where_the_program_is()}") from None
         wait_for(lambda: d.is_viewable(self.form1), what="Form1 mapped")
         if d.window_manager:
             wait_for(lambda: d.active_window() == self.form1, what="Form1 active")
@@ -72,6 +75,21 @@ class ProgramTest(unittest.TestCase):
             self.a11y = self.Accessible(self.process.pid)
             self.a11y.buttons()
         return self.process
+
+    def where_the_program_is(self):
+        """For a start that shows no window: whether the program still runs, what it said, and where each of
+        its threads waits (gdb, bounded)."""
+        status = self.process.poll()
+        said = self.process.stderr.read()[-2000:] if self.process.stderr else ""
+        report = [f"exit status {status}" if status is not None else "still running", f"stderr: {said!r}"]
+        if status is None:
+            try:
+                report.append(subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex",
+                                              "thread apply all bt 25"], capture_output=True, text=True,
+                                             timeout=60).stdout[-6000:])
+            except (OSError, subprocess.TimeoutExpired) as error:
+                report.append(f"no backtrace: {error}")
+        return "\n".join(report)
 
     def exit_status(self, timeout=30):
         try:
