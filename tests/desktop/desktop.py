@@ -86,14 +86,85 @@ mouse_right = none
 """)
 
 
+def _xfce_panel_config(tmp):
+    """Xfce's own panel as a new user gets it (its default layout, which it otherwise offers in a dialog)."""
+    channel = os.path.join(tmp, "config", "xfce4", "xfconf", "xfce-perchannel-xml")
+    os.makedirs(channel, exist_ok=True)
+    shutil.copy("/etc/xdg/xfce4/panel/default.xml", os.path.join(channel, "xfce4-panel.xml"))
+
+
+def _lxqt_panel_config(tmp):
+    """LXQt's panel with its default plugins, as a new user gets it."""
+    os.makedirs(os.path.join(tmp, "config", "lxqt"), exist_ok=True)
+    shutil.copy("/usr/share/lxqt/panel.conf", os.path.join(tmp, "config", "lxqt", "panel.conf"))
+
+
+def _ctwm_config(tmp):
+    """ctwm with its defaults, less the icon manager's window and the desktop menus."""
+    _write(tmp, "ctwmrc", "NoGrabServer\nRandomPlacement\nShowIconManager\nIconifyByUnmapping\n")
+
+
+def _twm_config(tmp):
+    """twm with its defaults but for interactive placement, which waits for a click on every new window."""
+    _write(tmp, "twmrc", "RandomPlacement\nNoGrabServer\nIconifyByUnmapping\n")
+
+
+def _fvwm_config(tmp):
+    """fvwm with its stock configuration, less the desktop menus."""
+    _write(tmp, "fvwm-config", "Style * ClickToFocus, MinOverlapPlacement\nKey F4 A M Close\n")
+
+
+def _jwm_config(tmp):
+    """JWM's stock configuration without its own tray (the panel stands for it)."""
+    _write(tmp, "jwmrc", '<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel>'
+                         '<Key mask="A" key="F4">close</Key></JWM>\n')
+
+
+def _i3_config(tmp):
+    """i3 with one workspace, no bar, and a way to close a window from the keyboard."""
+    _write(tmp, "i3-config", "font pango:monospace 8\nbindsym Mod1+F4 kill\nbindsym Mod1+Tab focus right\n"
+                             "focus_follows_mouse no\n")
+
+
+def _sawfish_config(tmp):
+    os.makedirs(os.path.join(tmp, ".sawfish"), exist_ok=True)
+    _write(tmp, ".sawfishrc", "")
+
+
+def _wmaker_config(tmp):
+    """Window Maker without its dock, clip and workspace name, which stand over the desktop."""
+    defaults = os.path.join(tmp, "GNUstep", "Defaults")
+    os.makedirs(defaults, exist_ok=True)
+    _write(defaults, "WindowMaker", "{ DisableDock = YES; DisableClip = YES; DisableDrawers = YES;"
+                                    " WorkspaceNameDisplayPosition = none; }\n")
+
+
+def _kwin_config(tmp):
+    """KWin with the Breeze decoration, as Plasma sets it."""
+    os.makedirs(os.path.join(tmp, "config"), exist_ok=True)
+    _write(os.path.join(tmp, "config"), "kwinrc", "[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n"
+                                                  "[Compositing]\nEnabled=false\n")
+
+
 class Helper(typing.NamedTuple):
-    """A window manager or a panel: how to start it and how to know it is ready. A window manager's
-    command None means none at all."""
+    """A window manager or a panel: how to start it and how to know it is ready."""
     name: str
-    command: list = None
-    ready: typing.Callable = None
+    command: list
+    ready: typing.Callable
     prepare: typing.Callable = None
+
+
+class Session(typing.NamedTuple):
+    """One desktop of the matrix: a window manager (None for none), the panel a user of it sees, and the
+    environment its desktop gives every program (its settings back end, its name)."""
+    name: str
+    wm: Helper = None
+    panel: str = "tint2"
+    env: dict = {}
     opt_in: bool = False  # run only when DESKTOPS=all: a large install
+    ewmh: bool = True  # publishes the list of windows a panel reads
+    tiling: bool = False  # the manager, not the window, chooses place and size
+    compositor: str = None  # a name from COMPOSITORS, started after the window manager
 
 
 PANEL_HEIGHT = 30
@@ -101,17 +172,20 @@ PANEL_TASK_WIDTH = 150
 
 class Desktop:
     def __init__(self, screen="1280x1024x24", window_manager=True, extra_env=None, panel=None):
-        """window_manager: True for the one WINDOW_MANAGER names (openbox when unset), False or "none" for
-        none, or a name from WINDOW_MANAGERS. panel: a name from PANELS, "" for none, None for the one PANEL
-        names (none when unset)."""
+        """window_manager: True for the desktop WINDOW_MANAGER names (openbox when unset), False or "none"
+        for none, or a name from DESKTOPS. panel: a name from PANELS, "" for none, "session" for the
+        desktop's own, None for the one PANEL names (none when unset)."""
         if window_manager is True:
             window_manager = os.environ.get("WINDOW_MANAGER", "openbox")
-        self.wm = WINDOW_MANAGERS[window_manager or "none"]
-        self.window_manager = self.wm.command is not None
+        self.session = DESKTOPS[window_manager or "none"]
+        self.wm = self.session.wm or Helper("none", None, None)
+        self.window_manager = self.session.wm is not None
         panel = os.environ.get("PANEL", "") if panel is None else panel
+        if panel == "session":
+            panel = self.session.panel
         self.panel = PANELS[panel] if panel and self.window_manager else None
         self.screen = screen
-        self.extra_env = extra_env or {}
+        self.extra_env = {**self.session.env, **(extra_env or {})}
         self.processes = []
         self.tmp = None
         self.env = None
@@ -177,6 +251,8 @@ class Desktop:
 
         if self.window_manager:
             self._start_helper(self.wm)
+        if self.session.compositor and self.window_manager:
+            self._start_helper(COMPOSITORS[self.session.compositor])
         if self.panel:
             self._start_helper(self.panel)
 
@@ -202,17 +278,48 @@ class Desktop:
             raise AssertionError(f"{helper.name} did not start: " + log.read()[-2000:])
 
     def manager_ready(self):
-        """An EWMH window manager is in charge: its check window names it, and the root lists what it
-        supports."""
+        """An EWMH window manager is in charge: its check window names itself (a stale one from a manager
+        that has gone does not), and the root lists what it supports."""
         m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
-        if not m or "=" not in self.run_text(["xprop", "-id", m.group(1), "_NET_WM_NAME"]):
+        if not m or m.group(1) not in self.run_text(["xprop", "-id", m.group(1), "_NET_SUPPORTING_WM_CHECK"]):
             return False
         return "_NET_ACTIVE_WINDOW" in self.run_text(["xprop", "-root", "_NET_SUPPORTED"])
+
+    def xlib_display(self):
+        """A python-xlib connection to this desktop's display (it reads the cookie's file from os.environ)."""
+        from Xlib import display
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
+        try:
+            return display.Display(self.env["DISPLAY"])
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY")
+            else:
+                os.environ["XAUTHORITY"] = saved
+
+    def redirect_taken(self):
+        """Some client has taken the root's substructure redirect: a window manager, EWMH or not, runs."""
+        from Xlib import X
+        connection = self.xlib_display()
+        try:
+            masks = connection.screen().root.get_attributes().all_event_masks
+            return bool(masks & X.SubstructureRedirectMask)
+        finally:
+            connection.close()
 
     def panel_ready(self):
         """The panel's window is mapped."""
         out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--class", self.panel.name])
         return bool(out.split())
+
+    def compositor_ready(self):
+        """A compositing manager holds the screen's compositing selection."""
+        connection = self.xlib_display()
+        try:
+            return connection.get_selection_owner(connection.intern_atom("_NET_WM_CM_S0")) != 0
+        finally:
+            connection.close()
 
     def stop(self):
         for process in reversed(self.processes):
@@ -326,26 +433,74 @@ class Desktop:
         return windows.index(window) if window in windows else -1
 
 
-# Every window manager the suite runs on. {tmp} is the desktop's own directory.
-WINDOW_MANAGERS = {wm.name: wm for wm in (
-    Helper("openbox", ["openbox", "--sm-disable", "--config-file", "{tmp}/openbox-rc.xml"], Desktop.manager_ready,
-           _openbox_config),
-    Helper("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"], Desktop.manager_ready),
-    Helper("metacity", ["metacity", "--sm-disable", "--no-composite"], Desktop.manager_ready),
-    Helper("mutter", ["mutter", "--x11", "--sm-disable"], Desktop.manager_ready),
-    Helper("icewm", ["icewm", "--config={tmp}/icewm-preferences"], Desktop.manager_ready, _icewm_config),
-    Helper("fluxbox", ["fluxbox", "-rc", "{tmp}/fluxbox-init"], Desktop.manager_ready, _fluxbox_config),
-    Helper("kwin", ["kwin_x11", "--replace"], Desktop.manager_ready, opt_in=True),
-    Helper("none"),
+def _helper(name, *command, prepare=None, ready=Desktop.manager_ready):
+    return Helper(name, list(command), ready, prepare)
+
+
+OPENBOX = _helper("openbox", "openbox", "--sm-disable", "--config-file", "{tmp}/openbox-rc.xml", prepare=_openbox_config)
+XFWM4 = _helper("xfwm4", "xfwm4", "--compositor=off", "--sm-client-disable")
+METACITY = _helper("metacity", "metacity", "--sm-disable", "--no-composite")
+MUTTER = _helper("mutter", "mutter", "--x11", "--sm-disable")
+# Bare: the built-in defaults, whatever the machine has set. As their desktops start them: settings through
+# dconf, compositing as they have it.
+BARE = {"GSETTINGS_BACKEND": "memory"}
+DCONF = {"GSETTINGS_BACKEND": "dconf"}
+
+# Every desktop the suite runs on. {tmp} is the desktop's own directory.
+DESKTOPS = {session.name: session for session in (
+    Session("openbox", OPENBOX),
+    Session("xfwm4", XFWM4),
+    Session("metacity", METACITY, env=BARE),
+    Session("mutter", MUTTER, env=BARE),
+    Session("icewm", _helper("icewm", "icewm", "--config={tmp}/icewm-preferences", prepare=_icewm_config)),
+    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config)),
+    Session("none"),
+    Session("xfce", _helper("xfwm4", "xfwm4", "--compositor=on", "--sm-client-disable"), "xfce4-panel",
+            {"XDG_CURRENT_DESKTOP": "XFCE"}),
+    Session("mate", _helper("marco", "marco", "--sm-disable", "--composite"), "mate-panel",
+            {**DCONF, "XDG_CURRENT_DESKTOP": "MATE"}),
+    Session("lxqt", OPENBOX, "lxqt-panel", {"XDG_CURRENT_DESKTOP": "LXQt"}),
+    Session("lxde", OPENBOX, "lxpanel", {"XDG_CURRENT_DESKTOP": "LXDE"}),
+    Session("gnome-flashback", _helper("metacity", "metacity", "--sm-disable"), "gnome-panel",
+            {**DCONF, "XDG_CURRENT_DESKTOP": "GNOME-Flashback:GNOME"}),
+    Session("gnome", _helper("mutter", "mutter", "--x11", "--sm-disable"), env={**DCONF, "XDG_CURRENT_DESKTOP": "GNOME"}),
+    Session("openbox-picom", OPENBOX, compositor="picom"),
+    Session("blackbox", _helper("blackbox", "blackbox")),
+    Session("fvwm", _helper("fvwm", "fvwm", "-f", "{tmp}/fvwm-config", prepare=_fvwm_config)),
+    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config)),
+    Session("wmaker", _helper("wmaker", "wmaker", "--no-autolaunch", prepare=_wmaker_config)),
+    Session("twm", _helper("twm", "twm", "-f", "{tmp}/twmrc", prepare=_twm_config, ready=Desktop.redirect_taken),
+            panel="", ewmh=False),
+    Session("i3", _helper("i3", "i3", "-c", "{tmp}/i3-config", prepare=_i3_config), tiling=True),
+    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config), opt_in=True),
+    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config), opt_in=True),
+    Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
+            env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
+)}
+WINDOW_MANAGERS = DESKTOPS
+
+
+def _panel(name, *command, prepare=None):
+    return Helper(name, list(command), Desktop.panel_ready, prepare)
+
+
+PANELS = {panel.name: panel for panel in (
+    _panel("tint2", "tint2", "-c", "{tmp}/tint2rc", prepare=_tint2_config),
+    _panel("xfce4-panel", "xfce4-panel", "--sm-client-disable", prepare=_xfce_panel_config),
+    _panel("mate-panel", "mate-panel"),
+    _panel("lxqt-panel", "lxqt-panel", prepare=_lxqt_panel_config),
+    _panel("lxpanel", "lxpanel", "--profile", "default"),
+    _panel("gnome-panel", "gnome-panel"),
 )}
 
-PANELS = {"tint2": Helper("tint2", ["tint2", "-c", "{tmp}/tint2rc"], Desktop.panel_ready, _tint2_config)}
+COMPOSITORS = {"picom": Helper("picom", ["picom", "--backend", "xrender", "--config", "/dev/null"],
+                               Desktop.compositor_ready)}
 
 
 def selected(name):
     """Whether this run takes the window manager: every run takes all but the opt-in ones."""
-    return not WINDOW_MANAGERS[name].opt_in or os.environ.get("DESKTOPS") == "all"
+    return not DESKTOPS[name].opt_in or os.environ.get("DESKTOPS") == "all"
 
 
 if __name__ == "__main__":  # the matrix's names, for CTest
-    print(";".join(WINDOW_MANAGERS))
+    print(";".join(DESKTOPS))
