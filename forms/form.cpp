@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include "forms/clientcanvas.h"
+#include "windowmanager/panelrelisting.h"
 #include "windowmanager/windowmanager.h"
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
@@ -8,14 +9,13 @@
 #include <QEvent>
 #include <QMenuBar>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
       outerSize_(settings.outerSize),
-      inTaskbar_(settings.inTaskbar)
+      inTaskbar_(settings.inTaskbar), relisting_(std::make_unique<PanelRelisting>(this))
 {
     exposeFormsAsFrames();
     setObjectName(settings.name);
@@ -91,24 +91,17 @@ void Form::adoptFrame(QMargins frame)
         sizeForFrame(frame);
 }
 
-// Some panels (tint2) look at the skip flag of an iconified window only when the window manager's list of
-// windows changes: the form is withdrawn and mapped again, iconified, for the list to change.
-void Form::relistMinimised()
+// Some window managers (xfwm4, metacity, mutter, marco) take minimising away from a window that is not in
+// the taskbar, since it could not be got back. There the form has an entry of its own while it is shown,
+// as the second window of any program has, for the rest of the run.
+void Form::checkOfferedActions()
 {
-    if (!isMinimized() || !isVisible() || relisted_)
+    if (inTaskbar_ || ownEntry_ || !entryOwner_ || !isVisible() || isMinimized())
         return;
-    relisted_ = relisting_ = true; // once for each time it is minimised
-    setVisible(false);
-    const auto mapAgain = [this] {
-        if (!relisting_)
-            return;
-        relisting_ = false;
-        if (!isVisible())
-            setVisible(true);
-    };
-    // Out of the native event filter: Qt has yet to see the withdrawal itself.
-    WindowManager::whenWithdrawn(this, [this, mapAgain] { QMetaObject::invokeMethod(this, mapAgain, Qt::QueuedConnection); });
-    QTimer::singleShot(std::chrono::seconds(1), this, mapAgain); // a window manager that never lets go
+    if (WindowManager::offersFewerActions(this, entryOwner_)) {
+        ownEntry_ = true;
+        WindowManager::setInTaskbar(this, true);
+    }
 }
 
 bool Form::event(QEvent *event)
@@ -122,16 +115,16 @@ bool Form::event(QEvent *event)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised.
-        if (!inTaskbar_ && isVisible()) {
+        if (!inTaskbar_ && !ownEntry_ && isVisible()) {
             WindowManager::setInTaskbar(this, isMinimized());
-            if (isMinimized() && !relisted_)
-                QMetaObject::invokeMethod(this, &Form::relistMinimised, Qt::QueuedConnection);
+            if (isMinimized())
+                QMetaObject::invokeMethod(this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
         }
         break;
     case QEvent::WindowActivate:
         // Restored and in use again. Not on a plain state change: KWin says a window it maps again iconified
         // is normal for a moment, and the form would be listed again and again.
-        relisted_ = false;
+        relisting_->reset();
         break;
     default:
         break;
@@ -177,7 +170,7 @@ void Form::restoreStateWhenHidden()
 
 void Form::setVisible(bool visible)
 {
-    if (visible && relisting_)
+    if (visible && relisting_->holdsMapping())
         return; // mapped again once the window manager has let go of it
     if (!visible && isVisible())
         stateMemory_.noteHidden(windowState(), geometry());
@@ -186,8 +179,13 @@ void Form::setVisible(bool visible)
             applyOuterSize();
         restoreStateWhenHidden();
         WindowManager::setInitialState(this, isMinimized());
-        if (!inTaskbar_)
-            WindowManager::setInTaskbar(this, isMinimized()); // the window manager forgets it once hidden
+        // Until it has painted, the window shows its background rather than what was on the screen there.
+        WindowManager::setBackground(this, palette().color(QPalette::Window));
+        if (!inTaskbar_) {
+            WindowManager::setInTaskbar(this, ownEntry_ || isMinimized()); // forgotten once hidden
+            if (!ownEntry_)
+                WindowManager::watchAllowedActions(this, [this] { checkOfferedActions(); });
+        }
         if (!frameSettled_)
             WindowManager::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
     }

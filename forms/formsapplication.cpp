@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QEvent>
 
+#include <algorithm>
 #include <csignal>
 #include <exception>
 #include <string>
@@ -84,8 +85,10 @@ void FormsApplication::adopt(Form *form)
 {
     forms_.push_back(form);
     form->installEventFilter(this);
-    if (mainForm_)
+    if (mainForm_) {
+        form->setTaskbarEntryOwner(mainForm_);
         return;
+    }
     mainForm_ = form;
     form->setWindowIconText(title_); // the taskbar entry is the application's
     form->winId();
@@ -139,6 +142,8 @@ bool FormsApplication::event(QEvent *event)
 
 bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        activeForm_ = static_cast<Form *>(watched);
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {
             event->ignore(); // the main form is not hidden: the program ends
@@ -163,18 +168,32 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
     return QApplication::eventFilter(watched, event);
 }
 
-// Minimising the main form minimises the application: the other forms go and come back with it.
+// Minimising the main form minimises the application: the other forms go and come back with it, and the
+// form that was active is active again, its focus where it was. The others come back without taking the
+// activation, which the window manager would otherwise give the last one mapped.
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
+        if (hiddenWithMainForm_.empty())
+            activeWhenMinimised_ = activeForm_;
         for (Form *form : forms_)
             if (form != mainForm_ && form->isVisible()) {
                 hiddenWithMainForm_.push_back(form);
                 form->hide();
             }
-    } else {
-        for (Form *form : hiddenWithMainForm_)
-            form->show();
-        hiddenWithMainForm_.clear();
+        return;
     }
+    Form *active = activeWhenMinimised_ ? activeWhenMinimised_.data() : mainForm_;
+    for (Form *form : hiddenWithMainForm_)
+        if (form != active) {
+            form->setAttribute(Qt::WA_ShowWithoutActivating);
+            form->show();
+            form->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        }
+    const bool activeCameBack = active == mainForm_
+        || std::find(hiddenWithMainForm_.begin(), hiddenWithMainForm_.end(), active) != hiddenWithMainForm_.end();
+    hiddenWithMainForm_.clear();
+    activeWhenMinimised_ = nullptr;
+    if (activeCameBack)
+        active->Show();
 }

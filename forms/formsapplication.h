@@ -3,6 +3,7 @@
 #include "startup/applicationidentity.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <vector>
 
@@ -64,4 +65,6 @@ private:
     Form *mainForm_ = nullptr;
     std::vector<Form *> forms_;
     std::vector<Form *> hiddenWithMainForm_;
+    QPointer<Form> activeForm_;          // the form activated last
+    QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
@@ -21,8 +22,21 @@ void requestFrameExtents();
 std::optional<QMargins> frameExtents();
 
 // Calls onFrame with the frame, in device pixels, each time the window manager publishes the one it put
-// around window (_NET_FRAME_EXTENTS), from the event loop. Call again after the native window is remade.
+// around window (_NET_FRAME_EXTENTS), from the event loop; where it publishes none, with the frame it drew,
+// each time the window is mapped. Call again after the native window is remade.
 void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame);
+
+// Calls onChange, from the event loop, each time the window manager changes the actions it offers for the
+// window (_NET_WM_ALLOWED_ACTIONS: minimise, maximise, close...).
+void watchAllowedActions(QWidget *window, std::function<void()> onChange);
+
+// Whether the window manager offers window fewer actions than other (some take minimising away from a
+// window without a taskbar entry); false while either has none published.
+bool offersFewerActions(QWidget *window, QWidget *other);
+
+// Gives the native window the colour as its background, which the X server shows where the window has not
+// been painted yet, instead of what was on the screen there.
+void setBackground(QWidget *window, QColor colour);
 
 // Calls then, once, from the event loop, when the window manager has let go of the window that was just
 // hidden (ICCCM: its WM_STATE is Withdrawn or gone); only then may the window be mapped as a new one.
@@ -43,8 +57,9 @@ void setInTaskbar(QWidget *window, bool inTaskbar);
 void setInitialState(QWidget *window, bool iconic);
 
 // Asks the window manager to size the mapped window's client area (device pixels) and leave its place
-// alone; false where there is no such request, for Qt's resize to do. Qt's resize sends a place too, which
-// some window managers take as the client's rather than the frame's.
+// alone; false where the request was not sent (no such request, no native window, a failed connection),
+// for Qt's resize to do. Qt's resize sends a place too, which some window managers take as the client's
+// rather than the frame's.
 bool resizeInPlace(QWidget *window, QSize nativeSize);
 
 } // namespace WindowManager

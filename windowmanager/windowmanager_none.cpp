@@ -9,3 +9,6 @@ void WindowManager::forget(QWidget *) {}
 void WindowManager::setInitialState(QWidget *, bool) {}
 void WindowManager::setInTaskbar(QWidget *, bool) {}
 bool WindowManager::resizeInPlace(QWidget *, QSize) { return false; }
+void WindowManager::watchAllowedActions(QWidget *, std::function<void()>) {}
+bool WindowManager::offersFewerActions(QWidget *, QWidget *) { return false; }
+void WindowManager::setBackground(QWidget *, QColor) {}

@@ -1,0 +1,26 @@
+#pragma once
+
+class QWidget;
+
+// Some panels (tint2) look at the skip flag of an iconified window only when the window manager's list of
+// windows changes, so a window given a taskbar entry as it is minimised would not be shown. It is withdrawn
+// and mapped again, iconified, for the list to change: once each time it is minimised and used again.
+class PanelRelisting
+{
+public:
+    explicit PanelRelisting(QWidget *window) : window_(window) {}
+
+    // The window has just been minimised and given its taskbar entry.
+    void relist();
+    // While it is being listed again the window is mapped only by this, once the window manager has let go.
+    bool holdsMapping() const { return relisting_; }
+    // The window is in use again (activated): the next minimise lists it again.
+    void reset() { relisted_ = false; }
+
+private:
+    void mapAgain();
+
+    QWidget *window_;
+    bool relisting_ = false;
+    bool relisted_ = false;
+};
