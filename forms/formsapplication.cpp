@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QMessageBox>
+#include <QWindow>
 #include <QEvent>
 
 #include <algorithm>
@@ -186,9 +187,14 @@ void FormsApplication::followMainFormState()
     Form *active = activeWhenMinimised_ ? activeWhenMinimised_.data() : mainForm_;
     for (Form *form : hiddenWithMainForm_)
         if (form != active) {
-            form->setAttribute(Qt::WA_ShowWithoutActivating);
+            // Mapped with a user time of 0, which tells the window manager not to activate it. Qt's
+            // widget attribute does not reach a native window made before it was set.
+            QWindow *window = form->windowHandle();
+            if (window)
+                window->setProperty("_q_showWithoutActivating", true);
             form->show();
-            form->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            if (window)
+                window->setProperty("_q_showWithoutActivating", QVariant());
         }
     const bool activeCameBack = active == mainForm_
         || std::find(hiddenWithMainForm_.begin(), hiddenWithMainForm_.end(), active) != hiddenWithMainForm_.end();

@@ -180,6 +180,7 @@ class Desktop:
         self.session = DESKTOPS[window_manager or "none"]
         self.wm = self.session.wm or Helper("none", None, None)
         self.window_manager = self.session.wm is not None
+        self.ewmh = self.window_manager and self.session.ewmh  # a client list and requests through the root
         panel = os.environ.get("PANEL", "") if panel is None else panel
         if panel == "session":
             panel = self.session.panel
@@ -376,7 +377,7 @@ class Desktop:
         return int(m.group(1)) if m else None
 
     def window_of(self, pid, title):
-        if not self.window_manager:  # no client list: search the whole tree
+        if not self.ewmh:  # no client list: search the whole tree
             out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
                                  "--name", f"^{title}$"])
             ids = [int(w) for w in out.split()]
@@ -405,11 +406,74 @@ class Desktop:
             raise AssertionError(f"no geometry for window {hex(window)}: {result.stderr.strip()}")
         return tuple(int(m.group(1)) for m in found)
 
+    def frame_window(self, window):
+        """The window's ancestor that is a child of the root: the frame a reparenting manager drew."""
+        connection = self.xlib_display()
+        try:
+            node = connection.create_resource_object("window", window)
+            root = connection.screen().root
+            while True:
+                parent = node.query_tree().parent
+                if parent == root:
+                    return node.id
+                node = parent
+        finally:
+            connection.close()
+
     def outer_geometry(self, window):
-        """(x, y, width, height) of the window with its frame, as the window manager drew it."""
-        left, right, top, bottom = self.frame_extents(window)
+        """(x, y, width, height) of the window with its frame, as the window manager drew it: by the frame
+        it publishes or, where it publishes none, by the window it framed the client in."""
+        extents = self.frame_extents(window)
+        frame = window if "=" in self.prop(window, "_NET_FRAME_EXTENTS") else self.frame_window(window)
+        if frame == window:
+            left, right, top, bottom = extents
+            x, y, w, h = self.client_geometry(window)
+            return (x - left, y - top, w + left + right, h + top + bottom)
+        x, y, w, h = self.client_geometry(frame)
+        border = int(re.search(r"Border width:\s+(\d+)", self.run_text(["xwininfo", "-id", hex(frame)])).group(1))
+        return (x - border, y - border, w + 2 * border, h + 2 * border)
+
+    def drawn_frame(self, window):
+        """(left, right, top, bottom): the frame as published or, where none is, as drawn."""
+        ox, oy, ow, oh = self.outer_geometry(window)
         x, y, w, h = self.client_geometry(window)
-        return (x - left, y - top, w + left + right, h + top + bottom)
+        return (x - ox, ox + ow - x - w, y - oy, oy + oh - y - h)
+
+    def pixels(self, window, x, y, width, height):
+        """The colours (0xRRGGBB) the window shows in the rectangle, from the X server's copy of it."""
+        from Xlib import X
+        connection = self.xlib_display()
+        try:
+            target = connection.create_resource_object("window", window)
+            data = target.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
+            return {pixel & 0xffffff for pixel in memoryview(data).cast("I")}
+        finally:
+            connection.close()
+
+    def allowed_actions(self, window):
+        return set(re.findall(r"_NET_WM_ACTION_(\w+)", self.prop(window, "_NET_WM_ALLOWED_ACTIONS")))
+
+    def activate_as_panel(self, window):
+        """What a panel or a pager sends to bring a window back (_NET_ACTIVE_WINDOW from a pager)."""
+        self.xdotool("windowactivate", str(window))
+
+    def close(self, window):
+        """Closes the window as its frame's close box does: through the manager where it takes requests,
+        else by WM_DELETE_WINDOW to the client, which is what the manager would send."""
+        if self.ewmh:
+            self.run_text(["wmctrl", "-i", "-c", hex(window)])
+            return
+        from Xlib import X, Xatom, protocol  # noqa: F401
+        connection = self.xlib_display()
+        try:
+            target = connection.create_resource_object("window", window)
+            protocols = connection.intern_atom("WM_PROTOCOLS")
+            message = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                                   data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+            target.send_event(message)
+            connection.sync()
+        finally:
+            connection.close()
 
     def active_window(self):
         m = re.search(r"window id # (0x[0-9a-f]+)", self.run_text(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))

@@ -66,7 +66,7 @@ class ProgramTest(unittest.TestCase):
         self.process = d.launch(PROGRAM, *args, env=env)
         self.form1 = wait_for(lambda: d.window_of(self.process.pid, "Form1"), what="Form1's window")
         wait_for(lambda: d.is_viewable(self.form1), what="Form1 mapped")
-        if d.window_manager:
+        if d.ewmh:
             wait_for(lambda: d.active_window() == self.form1, what="Form1 active")
         if self.window_manager:
             self.a11y = self.Accessible(self.process.pid)
