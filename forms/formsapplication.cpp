@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <csignal>
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -170,8 +172,9 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Minimising the main form minimises the application: the other forms go and come back with it, and the
-// form that was active is active again, its focus where it was. The others come back without taking the
-// activation, which the window manager would otherwise give the last one mapped.
+// form that was active is active again, its focus where it was. The others are mapped without taking the
+// activation (a user time of 0); window managers that give it to them all the same give it back once they
+// are mapped.
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
@@ -184,11 +187,21 @@ void FormsApplication::followMainFormState()
             }
         return;
     }
-    Form *active = activeWhenMinimised_ ? activeWhenMinimised_.data() : mainForm_;
-    for (Form *form : hiddenWithMainForm_)
+    const QPointer<Form> active = activeWhenMinimised_ ? activeWhenMinimised_.data() : mainForm_;
+    activeWhenMinimised_ = nullptr;
+    const std::vector<Form *> restored = std::exchange(hiddenWithMainForm_, {});
+    auto pending = std::make_shared<std::size_t>(0);
+    const auto activateWhenAllMapped = [active, pending] {
+        if (*pending > 0 && --*pending == 0 && active)
+            active->Show();
+    };
+    for (Form *form : restored)
         if (form != active) {
-            // Mapped with a user time of 0, which tells the window manager not to activate it. Qt's
-            // widget attribute does not reach a native window made before it was set.
+            ++*pending;
+            WindowManager::whenMapped(form, [form, activateWhenAllMapped] {
+                QMetaObject::invokeMethod(form, activateWhenAllMapped, Qt::QueuedConnection);
+            });
+            // Qt's widget attribute does not reach a native window made before it was set.
             QWindow *window = form->windowHandle();
             if (window)
                 window->setProperty("_q_showWithoutActivating", true);
@@ -196,10 +209,6 @@ void FormsApplication::followMainFormState()
             if (window)
                 window->setProperty("_q_showWithoutActivating", QVariant());
         }
-    const bool activeCameBack = active == mainForm_
-        || std::find(hiddenWithMainForm_.begin(), hiddenWithMainForm_.end(), active) != hiddenWithMainForm_.end();
-    hiddenWithMainForm_.clear();
-    activeWhenMinimised_ = nullptr;
-    if (activeCameBack)
+    if (active && (active == mainForm_ || std::find(restored.begin(), restored.end(), active) != restored.end()))
         active->Show();
 }

@@ -42,6 +42,9 @@ void setBackground(QWidget *window, QColor colour);
 // hidden (ICCCM: its WM_STATE is Withdrawn or gone); only then may the window be mapped as a new one.
 void whenWithdrawn(QWidget *window, std::function<void()> then);
 
+// Calls then, once, from the event loop, when the window is next mapped (at once off X11).
+void whenMapped(QWidget *window, std::function<void()> then);
+
 // Drops what was to be called for the window; call before it goes.
 void forget(QWidget *window);
 

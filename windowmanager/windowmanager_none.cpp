@@ -5,6 +5,7 @@ void WindowManager::requestFrameExtents() {}
 std::optional<QMargins> WindowManager::frameExtents() { return QMargins(); }
 void WindowManager::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
 void WindowManager::whenWithdrawn(QWidget *, std::function<void()> then) { then(); }
+void WindowManager::whenMapped(QWidget *, std::function<void()> then) { then(); }
 void WindowManager::forget(QWidget *) {}
 void WindowManager::setInitialState(QWidget *, bool) {}
 void WindowManager::setInTaskbar(QWidget *, bool) {}

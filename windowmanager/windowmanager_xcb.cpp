@@ -196,11 +196,14 @@ public:
 
     void watchActions(xcb_window_t window, std::function<void()> onChange) { actionWatches_[window] = std::move(onChange); }
 
+    void watchMapping(xcb_window_t window, std::function<void()> then) { mapWatches_[window] = std::move(then); }
+
     void forget(xcb_window_t window)
     {
         frameWatches_.erase(window);
         withdrawalWatches_.erase(window);
         actionWatches_.erase(window);
+        mapWatches_.erase(window);
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
@@ -239,6 +242,11 @@ private:
     // known once the window is mapped in it.
     void mapped(xcb_window_t window)
     {
+        if (const auto waiting = mapWatches_.find(window); waiting != mapWatches_.end()) {
+            const auto then = std::move(waiting->second);
+            mapWatches_.erase(waiting);
+            then();
+        }
         const auto found = frameWatches_.find(window);
         if (found == frameWatches_.end() || managerSupports(connection_, rootWindow(connection_), "_NET_FRAME_EXTENTS"))
             return;
@@ -261,6 +269,7 @@ private:
     std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
     std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
     std::map<xcb_window_t, std::function<void()>> actionWatches_;
+    std::map<xcb_window_t, std::function<void()>> mapWatches_;
 };
 
 WindowWatch *windowWatch(xcb_connection_t *connection)
@@ -346,6 +355,14 @@ void whenWithdrawn(QWidget *window, std::function<void()> then)
 {
     if (xcb_connection_t *connection = x11Connection())
         windowWatch(connection)->watchWithdrawal(static_cast<xcb_window_t>(window->winId()), std::move(then));
+    else
+        then();
+}
+
+void whenMapped(QWidget *window, std::function<void()> then)
+{
+    if (xcb_connection_t *connection = x11Connection())
+        windowWatch(connection)->watchMapping(static_cast<xcb_window_t>(window->winId()), std::move(then));
     else
         then();
 }

@@ -19,9 +19,10 @@ LAST_SLOT_BOTTOM = 326 + 13
 NO_ICONIFY_REQUESTS = {"mutter", "i3"}
 # Window managers that at times place anew a window mapped iconified, whatever place it asks for (measured).
 PLACES_ICONIC_MAPS_ANEW = {"openbox"}
-# Window managers under which the panel's window gets no clicks (measured with tint2): the test sends what
-# the panel would.
-PANEL_GETS_NO_CLICKS = {"fluxbox"}
+# Window managers under which a click on tint2's entry does not bring a window back (measured: fluxbox gives
+# the panel no clicks, blackbox and fvwm do nothing with what it then sends): the test sends what a pager
+# would.
+PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm"}
 
 
 def note(text):
