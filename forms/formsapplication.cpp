@@ -145,7 +145,9 @@ bool FormsApplication::event(QEvent *event)
 
 bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // Not what the window manager hands on to another form as it takes the main form away (minimising it).
+    if (event->type() == QEvent::WindowActivate
+        && (watched == mainForm_ || (!mainForm_->isMinimized() && !WindowManager::isIconic(mainForm_))))
         activeForm_ = static_cast<Form *>(watched);
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {

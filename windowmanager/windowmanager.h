@@ -55,6 +55,9 @@ qreal deviceRatioAt(QPoint logicalPosition);
 // window, the hint for the next mapping while it does not.
 void setInTaskbar(QWidget *window, bool inTaskbar);
 
+// Whether the window manager has iconified the window (ICCCM's WM_STATE), which Qt may not have heard yet.
+bool isIconic(QWidget *window);
+
 // Sets the state the unmapped window is to be mapped in (ICCCM's initial state): Qt leaves it out, and
 // some window managers map a minimised window as a normal one without it.
 void setInitialState(QWidget *window, bool iconic);

@@ -395,6 +395,17 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
     xcb_flush(connection);
 }
 
+bool isIconic(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->internalWinId())
+        return false;
+    const xcb_atom_t state = atom(connection, "WM_STATE");
+    const auto values = property<uint32_t>(connection, xcb_window_t(window->internalWinId()), state, state);
+    constexpr uint32_t iconicState = 3;
+    return !values.empty() && values[0] == iconicState;
+}
+
 void setInitialState(QWidget *window, bool iconic)
 {
     xcb_connection_t *connection = x11Connection();
