@@ -9,8 +9,11 @@
 #include <QEvent>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <chrono>
 
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
@@ -100,8 +103,23 @@ void Form::checkOfferedActions()
         return;
     if (WindowManager::offersFewerActions(this, entryOwner_)) {
         ownEntry_ = true;
-        WindowManager::setInTaskbar(this, true);
+        settleTaskbarEntry();
     }
+}
+
+// Asks for the entry the shown form is to have. Some window managers do not follow the request for a mapped
+// window (fvwm, blackbox and marco leave the entry; xfwm4 works out the actions only when it maps a
+// window): the form is then mapped anew, with the hint.
+void Form::settleTaskbarEntry()
+{
+    WindowManager::setInTaskbar(this, ownEntry_);
+    QTimer::singleShot(std::chrono::milliseconds(500), this, [this] {
+        if (!isVisible() || isMinimized())
+            return;
+        if (WindowManager::inTaskbar(this) != ownEntry_
+            || (ownEntry_ && WindowManager::offersFewerActions(this, entryOwner_)))
+            relisting_->mapAnew();
+    });
 }
 
 bool Form::event(QEvent *event)
@@ -116,9 +134,12 @@ bool Form::event(QEvent *event)
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised.
         if (!inTaskbar_ && !ownEntry_ && isVisible()) {
-            WindowManager::setInTaskbar(this, isMinimized());
-            if (isMinimized())
+            if (isMinimized()) {
+                WindowManager::setInTaskbar(this, true);
                 QMetaObject::invokeMethod(this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
+            } else {
+                settleTaskbarEntry();
+            }
         }
         break;
     case QEvent::WindowActivate:

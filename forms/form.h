@@ -61,6 +61,7 @@ private:
     void adoptFrame(QMargins frame);
     void restoreStateWhenHidden();
     void checkOfferedActions();
+    void settleTaskbarEntry();
     QSize controlsExtent() const;
 
     QScrollArea *scrollArea_;

@@ -12,7 +12,19 @@ void PanelRelisting::relist()
 {
     if (!window_->isMinimized() || !window_->isVisible() || relisted_)
         return;
-    relisted_ = relisting_ = true;
+    relisted_ = true;
+    withdrawAndMapAgain();
+}
+
+void PanelRelisting::mapAnew()
+{
+    if (window_->isVisible() && !relisting_)
+        withdrawAndMapAgain();
+}
+
+void PanelRelisting::withdrawAndMapAgain()
+{
+    relisting_ = true;
     window_->setVisible(false);
     // Out of the native event filter: Qt has yet to see the withdrawal itself.
     WindowManager::whenWithdrawn(window_, [this] {

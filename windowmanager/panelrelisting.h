@@ -12,12 +12,16 @@ public:
 
     // The window has just been minimised and given its taskbar entry.
     void relist();
+    // Withdraws the window and maps it again: for a window manager that reads a hint only when it maps
+    // a window.
+    void mapAnew();
     // While it is being listed again the window is mapped only by this, once the window manager has let go.
     bool holdsMapping() const { return relisting_; }
     // The window is in use again (activated): the next minimise lists it again.
     void reset() { relisted_ = false; }
 
 private:
+    void withdrawAndMapAgain();
     void mapAgain();
 
     QWidget *window_;

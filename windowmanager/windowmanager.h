@@ -55,6 +55,9 @@ qreal deviceRatioAt(QPoint logicalPosition);
 // window, the hint for the next mapping while it does not.
 void setInTaskbar(QWidget *window, bool inTaskbar);
 
+// Whether the window has a taskbar entry: no skip flag in its state as the window manager keeps it.
+bool inTaskbar(QWidget *window);
+
 // Whether the window manager has iconified the window (ICCCM's WM_STATE), which Qt may not have heard yet.
 bool isIconic(QWidget *window);
 

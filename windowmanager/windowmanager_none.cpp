@@ -7,6 +7,7 @@ void WindowManager::watchFrameExtents(QWidget *, std::function<void(QMargins)>) 
 void WindowManager::whenWithdrawn(QWidget *, std::function<void()> then) { then(); }
 void WindowManager::whenMapped(QWidget *, std::function<void()> then) { then(); }
 void WindowManager::forget(QWidget *) {}
+bool WindowManager::inTaskbar(QWidget *) { return true; }
 bool WindowManager::isIconic(QWidget *) { return false; }
 void WindowManager::setInitialState(QWidget *, bool) {}
 void WindowManager::setInTaskbar(QWidget *, bool) {}

@@ -170,10 +170,9 @@ std::optional<QMargins> drawnFrame(xcb_connection_t *connection, xcb_window_t wi
         connection, xcb_translate_coordinates(connection, window, frame, 0, 0), nullptr));
     if (!outer || !inner || !offset)
         return std::nullopt;
-    const int border = outer->border_width;
-    const int left = offset->dst_x + border, top = offset->dst_y + border;
-    return QMargins(left, top, outer->width + 2 * border - inner->width - left,
-                    outer->height + 2 * border - inner->height - top);
+    // The frame window's own X border is left out: the manager places and sizes the frame without it.
+    const int left = offset->dst_x, top = offset->dst_y;
+    return QMargins(left, top, outer->width - inner->width - left, outer->height - inner->height - top);
 }
 
 // Hands each form the frame the window manager puts around its native window and the actions it offers
@@ -393,6 +392,16 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
                             static_cast<uint32_t>(states.size()), states.data());
     }
     xcb_flush(connection);
+}
+
+bool inTaskbar(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->internalWinId())
+        return true;
+    const auto states = property<xcb_atom_t>(connection, xcb_window_t(window->internalWinId()),
+                                             atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
 }
 
 bool isIconic(QWidget *window)

@@ -429,9 +429,7 @@ class Desktop:
             left, right, top, bottom = extents
             x, y, w, h = self.client_geometry(window)
             return (x - left, y - top, w + left + right, h + top + bottom)
-        x, y, w, h = self.client_geometry(frame)
-        border = int(re.search(r"Border width:\s+(\d+)", self.run_text(["xwininfo", "-id", hex(frame)])).group(1))
-        return (x - border, y - border, w + 2 * border, h + 2 * border)
+        return self.client_geometry(frame)  # where the manager placed it, without its X border
 
     def drawn_frame(self, window):
         """(left, right, top, bottom): the frame as published or, where none is, as drawn."""
@@ -449,6 +447,23 @@ class Desktop:
             return {pixel & 0xffffff for pixel in memoryview(data).cast("I")}
         finally:
             connection.close()
+
+    def plain_window(self, title, skip_taskbar=False):
+        """A window of a client that does nothing else (python-xlib), mapped with the skip flag if asked;
+        returns (connection, window id): the window lives until the connection is closed."""
+        from Xlib import X, Xatom
+        connection = self.xlib_display()
+        window = connection.screen().root.create_window(300, 200, 400, 300, 0, X.CopyFromParent,
+                                                        background_pixel=connection.screen().white_pixel)
+        window.set_wm_name(title)
+        window.change_property(connection.intern_atom("_NET_WM_NAME"), connection.intern_atom("UTF8_STRING"), 8,
+                               title.encode())
+        if skip_taskbar:
+            window.change_property(connection.intern_atom("_NET_WM_STATE"), Xatom.ATOM, 32,
+                                   [connection.intern_atom("_NET_WM_STATE_SKIP_TASKBAR")])
+        window.map()
+        connection.sync()
+        return connection, window.id
 
     def allowed_actions(self, window):
         return set(re.findall(r"_NET_WM_ACTION_(\w+)", self.prop(window, "_NET_WM_ALLOWED_ACTIONS")))

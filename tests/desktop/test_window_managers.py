@@ -42,32 +42,48 @@ class WindowManager(ProgramTest):
 
         return wait_for(find, what="the xterm")
 
-    def xterm_loses_actions_when_skipped(self):
+    def plain_window_loses_actions_when_skipped(self):
+        """A window of a plain client, mapped once without and once with the skip flag: the second is
+        offered less (minimising)."""
         d = self.desktop
-        window = self.xterm()
-        actions = wait_for(lambda: d.allowed_actions(window), what="the xterm's allowed actions")
-        d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "add,skip_taskbar"])
-        lost = wait_for(lambda: actions - d.allowed_actions(window), what="the skipped xterm losing an action")
-        note(f"{d.session.name}: a plain xterm given the skip flag loses {sorted(lost)}")
+        offered = []
+        for skip in (False, True):
+            connection, window = d.plain_window(f"plain {skip}", skip)
+            self.addCleanup(connection.close)
+            offered.append(wait_for(lambda: d.allowed_actions(window), what="the plain window's allowed actions"))
+        lost = offered[0] - offered[1]
+        self.assertTrue(lost, f"{d.session.name} offers a skipped plain window as much: {offered}")
+        note(f"{d.session.name}: a plain window mapped with the skip flag loses {sorted(lost)}")
 
-    def xterm_keeps_geometry_after_close(self):
-        """An xterm maximised, unmapped, mapped again and un-maximised: back at its size and place?"""
+    def xterm_after_close(self):
+        """An xterm maximised, unmapped, mapped again and un-maximised: (maximised at all, maximised again
+        once mapped, back at its size and place)."""
         d = self.desktop
         window = self.xterm()
         normal = d.outer_geometry(window)
+        maximised = lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(window)  # noqa: E731
         d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz"])
-        wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(window), what="the xterm maximised")
+        try:
+            wait_for(maximised, 5)
+        except AssertionError:
+            note(f"{d.session.name}: a plain xterm is not maximised on request either")
+            return False, False, False
         d.xdotool("windowunmap", str(window))
         wait_for(lambda: window not in d.client_windows(), what="the xterm withdrawn")
         d.xdotool("windowmap", str(window))
         wait_for(lambda: d.is_viewable(window) and window in d.client_windows(), what="the xterm mapped again")
+        try:
+            wait_for(maximised, 3)
+        except AssertionError:
+            note(f"{d.session.name}: a plain xterm mapped again is not maximised again")
+            return True, False, False
         d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "remove,maximized_vert,maximized_horz"])
         try:
             wait_for(lambda: d.outer_geometry(window) == normal, 5)
-            return True
+            return True, True, True
         except AssertionError:
             note(f"{d.session.name}: a plain xterm comes back at {d.outer_geometry(window)} (was {normal})")
-            return False
+            return True, True, False
 
     # -- the program's windows -----------------------------------------------------------------------
     def expected_outer(self, window, stored, client_needed):
@@ -191,7 +207,7 @@ class WindowManager(ProgramTest):
             entries = self.shown_entries(form2)
             self.assertEqual(self.taskbar(), entries)
             if len(entries) == 2:  # only where the manager leaves no other way to keep minimising
-                self.xterm_loses_actions_when_skipped()
+                self.plain_window_loses_actions_when_skipped()
         self.assertIsNone(self.process.poll())
 
     def test_minimising(self):
@@ -307,8 +323,11 @@ class WindowManager(ProgramTest):
         if not form2 or not d.ewmh or d.session.tiling:
             note(f"{d.session.name}: no maximise through EWMH; not tried")
             return
-        # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place
-        # wherever the manager does so for a plain client.
+        # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place,
+        # wherever the manager does all that for a plain client.
+        can_maximise, maximises_again, keeps_place = self.xterm_after_close()
+        if not can_maximise:
+            return
         normal = d.outer_geometry(form2)
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "add,maximized_vert,maximized_horz"])
         wait_for(lambda: {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= d.net_wm_state(form2),
@@ -321,10 +340,12 @@ class WindowManager(ProgramTest):
         self.wait_form2_shows(lines(3))
         closed, form2 = form2, self.form2()
         self.assertEqual(form2, closed)  # the same native window: closing only hid it
+        if not maximises_again:
+            return
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(form2), what="Form2 maximised again")
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" not in d.net_wm_state(form2), what="Form2 un-maximised")
-        if self.xterm_keeps_geometry_after_close():
+        if keeps_place:
             wait_for(lambda: d.outer_geometry(form2) == normal, 10,
                      what=f"Form2 back at {normal}, not {d.outer_geometry(form2)}")
         else:
