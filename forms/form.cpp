@@ -18,7 +18,8 @@
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
       outerSize_(settings.outerSize),
-      inTaskbar_(settings.inTaskbar), relisting_(std::make_unique<PanelRelisting>(this))
+      inTaskbar_(settings.inTaskbar), relisting_(std::make_unique<PanelRelisting>(this)),
+      actionsSettled_(new QTimer(this))
 {
     exposeFormsAsFrames();
     setObjectName(settings.name);
@@ -37,6 +38,11 @@ Form::Form(const FormSettings &settings)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scrollArea_);
+
+    // Some window managers publish the actions a window is offered in steps: they are compared once quiet.
+    actionsSettled_->setSingleShot(true);
+    actionsSettled_->setInterval(std::chrono::milliseconds(250));
+    connect(actionsSettled_, &QTimer::timeout, this, &Form::checkOfferedActions);
 
     move(outerPosition_); // the outer frame's corner: Qt places the frame there
     // The size waits until the form is built (or first shown), when the window manager's answer about its
@@ -205,7 +211,7 @@ void Form::setVisible(bool visible)
         if (!inTaskbar_) {
             WindowManager::setInTaskbar(this, ownEntry_ || isMinimized()); // forgotten once hidden
             if (!ownEntry_)
-                WindowManager::watchAllowedActions(this, [this] { checkOfferedActions(); });
+                WindowManager::watchAllowedActions(this, [this] { actionsSettled_->start(); });
         }
         if (!frameSettled_)
             WindowManager::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });

@@ -14,6 +14,7 @@ class QMenuBar;
 class QScrollArea;
 class ClientCanvas;
 class PanelRelisting;
+class QTimer;
 
 // The settings a form is built from; everything else keeps the defaults (sizeable frame, hidden until shown,
 // opening at its outer position, scrolling when its controls do not fit).
@@ -77,4 +78,5 @@ private:
     QWidget *entryOwner_ = nullptr;
     bool ownEntry_ = false; // the window manager offers less to a window without a taskbar entry
     std::unique_ptr<PanelRelisting> relisting_;
+    QTimer *actionsSettled_;
 };

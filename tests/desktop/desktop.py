@@ -453,9 +453,11 @@ class Desktop:
         returns (connection, window id): the window lives until the connection is closed."""
         from Xlib import X, Xatom
         connection = self.xlib_display()
-        window = connection.screen().root.create_window(300, 200, 400, 300, 0, X.CopyFromParent,
-                                                        background_pixel=connection.screen().white_pixel)
+        window = connection.screen().root.create_window(300, 200, 400, 300, 0, X.CopyFromParent, X.InputOutput,
+                                                        X.CopyFromParent, background_pixel=connection.screen().white_pixel)
         window.set_wm_name(title)
+        window.set_wm_hints(flags=0)
+        window.set_wm_normal_hints(flags=1 | 4, min_width=1, min_height=1)
         window.change_property(connection.intern_atom("_NET_WM_NAME"), connection.intern_atom("UTF8_STRING"), 8,
                                title.encode())
         if skip_taskbar:

@@ -108,9 +108,19 @@ class WindowManager(ProgramTest):
         self.wait_form2_shows(lines(number))
         form2 = self.form2()
         if d.ewmh:  # every action Form1 is offered, once the program has taken its own entry where it must
-            wait_for(lambda: d.allowed_actions(self.form1) <= d.allowed_actions(form2),
+            wait_for(lambda: d.allowed_actions(self.form1) <= d.allowed_actions(form2) and self.settled(form2),
                      what=f"Form2 offered {d.allowed_actions(self.form1)}, not {d.allowed_actions(form2)}")
         return form2
+
+    def settled(self, form2):
+        """The program has decided on Form2's taskbar entry: the same for a second."""
+        d = self.desktop
+        entries = self.taskbar()
+        try:
+            wait_for(lambda: self.taskbar() != entries or not d.is_viewable(form2), 1, interval=0.1)
+            return False
+        except AssertionError:
+            return True
 
     def shown_entries(self, form2):
         """The taskbar while both windows are shown: one entry, or Form2's own as well where the manager
