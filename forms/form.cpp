@@ -140,7 +140,11 @@ bool Form::event(QEvent *event)
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised.
         if (!inTaskbar_ && !ownEntry_ && isVisible()) {
-            if (isMinimized()) {
+            if (isMinimized() && relisting_->mappedAnewJustNow()) {
+                // Mapped anew as a normal window and iconified by the manager itself (fvwm, for a window
+                // it iconified before): put back as it was.
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            } else if (isMinimized()) {
                 WindowManager::setInTaskbar(this, true);
                 QMetaObject::invokeMethod(this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
             } else {

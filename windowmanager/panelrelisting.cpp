@@ -38,6 +38,9 @@ void PanelRelisting::mapAgain()
     if (!relisting_)
         return;
     relisting_ = false;
-    if (!window_->isVisible())
-        window_->setVisible(true);
+    if (window_->isVisible())
+        return;
+    window_->setVisible(true);
+    if (!window_->isMinimized())
+        mappedAnew_.start();
 }

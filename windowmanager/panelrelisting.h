@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 class QWidget;
 
 // Some panels (tint2) look at the skip flag of an iconified window only when the window manager's list of
@@ -17,6 +19,8 @@ public:
     void mapAnew();
     // While it is being listed again the window is mapped only by this, once the window manager has let go.
     bool holdsMapping() const { return relisting_; }
+    // It was mapped anew, not minimised, within the last second.
+    bool mappedAnewJustNow() const { return mappedAnew_.isValid() && !mappedAnew_.hasExpired(1000); }
     // The window is in use again (activated): the next minimise lists it again.
     void reset() { relisted_ = false; }
 
@@ -27,4 +31,5 @@ private:
     QWidget *window_;
     bool relisting_ = false;
     bool relisted_ = false;
+    QElapsedTimer mappedAnew_;
 };
