@@ -548,7 +548,9 @@ DESKTOPS = {session.name: session for session in (
     Session("openbox-picom", OPENBOX, compositor="picom"),
     Session("blackbox", _helper("blackbox", "blackbox")),
     Session("fvwm", _helper("fvwm", "fvwm", "-f", "{tmp}/fvwm-config", prepare=_fvwm_config)),
-    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config)),
+    # After a minimised detail window is closed, jwm says Form1 is active but keeps the keyboard focus on a
+    # window of its own, clicks on Form1 included (measured); not pursued.
+    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config), opt_in=True),
     Session("wmaker", _helper("wmaker", "wmaker", "--no-autolaunch", prepare=_wmaker_config)),
     Session("twm", _helper("twm", "twm", "-f", "{tmp}/twmrc", prepare=_twm_config, ready=Desktop.redirect_taken),
             panel="", ewmh=False),

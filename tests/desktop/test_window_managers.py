@@ -260,17 +260,20 @@ class WindowManager(ProgramTest):
         wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone again")
         self.restore_from_panel(self.form1)
         wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2)
-                 and "_NET_WM_STATE_HIDDEN" not in d.net_wm_state(form2), what="Form2 back with Form1 again")
+                 and (not d.ewmh or "_NET_WM_STATE_HIDDEN" not in d.net_wm_state(form2)),
+                 what=f"Form2 back with Form1 again: Form1 viewable {d.is_viewable(self.form1)}, Form2 "
+                      f"{d.is_viewable(form2)} {d.net_wm_state(form2)} {d.prop(form2, 'WM_STATE').split()[-1:]}")
 
     def click_in_form1(self, *keys):
-        """Activates Form1 and presses the keys in it."""
+        """Clicks Form1 below its buttons, as a user brings it to the front, and presses the keys in it."""
         d = self.desktop
+        x, y, w, h = d.client_geometry(self.form1)
+        d.xdotool("mousemove", str(x + w // 2), str(y + h - 8), "click", "1")
         if d.ewmh:
-            self.activate(self.form1)
-        else:
-            d.xdotool("windowfocus", str(self.form1))
+            wait_for(lambda: d.active_window() == self.form1, what="Form1 active after a click")
         self.key(*keys)
-        wait_for(lambda: self.a11y.focused_button() == "He", what="He focused")
+        wait_for(lambda: self.a11y.focused_button() == "He",
+                 what=f"He focused, not {self.a11y.focused_button()} (active {hex(d.active_window() or 0)}, Form1 {hex(self.form1)}, focus {d.run_text(['xdotool', 'getwindowfocus']).strip()})")
 
     def test_restoring_the_program_activates_the_window_that_was_active(self):
         d = self.desktop
