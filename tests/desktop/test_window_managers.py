@@ -189,16 +189,19 @@ class WindowManager(ProgramTest):
         else:
             d.activate_as_panel(window)
 
+    iconify_shown_impossible = False  # once per desktop: the xterm's case
+
     def can_iconify(self):
         """False, shown with an xterm, where the manager iconifies no client on request."""
         d = self.desktop
         if d.window_manager and d.wm.name not in NO_ICONIFY_REQUESTS:
             return True
-        if d.window_manager:
+        if d.window_manager and not WindowManager.iconify_shown_impossible:
             window = self.xterm()
             self.minimise(window)
             with self.assertRaises(AssertionError, msg=f"{d.wm.name} iconified the xterm: take it off the list"):
                 wait_for(lambda: not d.is_viewable(window), 5)
+            WindowManager.iconify_shown_impossible = True
         note(f"{d.session.name}: no client is iconified on request (an xterm neither); the program goes on")
         return False
 
