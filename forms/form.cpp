@@ -185,7 +185,8 @@ void Form::Show()
 }
 
 // A maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped
-// at its normal place, where the window manager maximises it from.
+// at its normal place and maximised once mapped, as a user would: window managers that are asked to map a
+// window maximised take its maximised size as its normal one (icewm) or do not maximise it (Window Maker).
 void Form::restoreStateWhenHidden()
 {
     const Qt::WindowStates state = stateMemory_.stateWhenHidden();
@@ -193,7 +194,12 @@ void Form::restoreStateWhenHidden()
     if ((state & Qt::WindowMaximized) && normal.isValid()) {
         setWindowState(Qt::WindowNoState);
         setGeometry(normal);
-        setWindowState(state);
+        WindowManager::whenMapped(this, [this, state] {
+            QMetaObject::invokeMethod(this, [this, state] {
+                if (isVisible() && !isMinimized())
+                    setWindowState(state);
+            }, Qt::QueuedConnection);
+        });
     } else if (state && windowState() != state) {
         setWindowState(state);
     }

@@ -56,8 +56,8 @@ class WindowManager(ProgramTest):
         note(f"{d.session.name}: a plain window mapped with the skip flag loses {sorted(lost)}")
 
     def xterm_after_close(self):
-        """An xterm maximised, unmapped, mapped again and un-maximised: (maximised at all, maximised again
-        once mapped, back at its size and place)."""
+        """An xterm maximised, unmapped, mapped again and (if maximised again) un-maximised:
+        (maximised on request at all, back at its size and place)."""
         d = self.desktop
         window = self.xterm()
         normal = d.outer_geometry(window)
@@ -67,23 +67,22 @@ class WindowManager(ProgramTest):
             wait_for(maximised, 5)
         except AssertionError:
             note(f"{d.session.name}: a plain xterm is not maximised on request either")
-            return False, False, False
+            return False, False
         d.xdotool("windowunmap", str(window))
         wait_for(lambda: window not in d.client_windows(), what="the xterm withdrawn")
         d.xdotool("windowmap", str(window))
         wait_for(lambda: d.is_viewable(window) and window in d.client_windows(), what="the xterm mapped again")
         try:
-            wait_for(maximised, 3)
+            wait_for(maximised, 2)
+            d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "remove,maximized_vert,maximized_horz"])
         except AssertionError:
-            note(f"{d.session.name}: a plain xterm mapped again is not maximised again")
-            return True, False, False
-        d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "remove,maximized_vert,maximized_horz"])
+            pass  # mapped again as a normal window
         try:
-            wait_for(lambda: d.outer_geometry(window) == normal, 5)
-            return True, True, True
+            wait_for(lambda: d.outer_geometry(window) == normal and not maximised(), 5)
+            return True, True
         except AssertionError:
             note(f"{d.session.name}: a plain xterm comes back at {d.outer_geometry(window)} (was {normal})")
-            return True, True, False
+            return True, False
 
     # -- the program's windows -----------------------------------------------------------------------
     def expected_outer(self, window, stored, client_needed):
@@ -341,7 +340,7 @@ class WindowManager(ProgramTest):
             return
         # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place,
         # wherever the manager does all that for a plain client.
-        can_maximise, maximises_again, keeps_place = self.xterm_after_close()
+        can_maximise, keeps_place = self.xterm_after_close()
         if not can_maximise:
             return
         normal = d.outer_geometry(form2)
@@ -356,8 +355,6 @@ class WindowManager(ProgramTest):
         self.wait_form2_shows(lines(3))
         closed, form2 = form2, self.form2()
         self.assertEqual(form2, closed)  # the same native window: closing only hid it
-        if not maximises_again:
-            return
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(form2), what="Form2 maximised again")
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" not in d.net_wm_state(form2), what="Form2 un-maximised")
