@@ -185,6 +185,11 @@ class WindowManager(ProgramTest):
         elif d.panel and d.panel.name == "tint2" and d.wm.name not in PANEL_GETS_NO_CLICKS:
             entries = wait_for(lambda: window in self.taskbar() and self.taskbar(), what="the window's taskbar entry")
             d.click_panel_entry(entries.index(window))
+            try:
+                wait_for(lambda: d.is_viewable(window), 10)
+            except AssertionError:  # seen once on a loaded machine under Window Maker: sent again as a pager would
+                note(f"{d.session.name}: the click on the panel's entry was not acted on; the pager's request sent")
+                d.activate_as_panel(window)
         else:
             d.activate_as_panel(window)
 
