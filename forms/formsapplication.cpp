@@ -147,7 +147,7 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 {
     // Not what the window manager hands on to another form as it takes the main form away (minimising it).
     if (event->type() == QEvent::WindowActivate
-        && (watched == mainForm_ || (!mainForm_->isMinimized() && !WindowManager::isIconic(mainForm_))))
+        && (watched == mainForm_ || (!mainForm_->isMinimized() && WindowManager::isOnScreen(mainForm_))))
         activeForm_ = static_cast<Form *>(watched);
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {

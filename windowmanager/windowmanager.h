@@ -58,8 +58,9 @@ void setInTaskbar(QWidget *window, bool inTaskbar);
 // Whether the window has a taskbar entry: no skip flag in its state as the window manager keeps it.
 bool inTaskbar(QWidget *window);
 
-// Whether the window manager has iconified the window (ICCCM's WM_STATE), which Qt may not have heard yet.
-bool isIconic(QWidget *window);
+// Whether the window is on the screen now, as the X server has it: mapped and viewable, not iconified
+// (ICCCM's WM_STATE). Qt may not have heard yet of the window manager's taking it away.
+bool isOnScreen(QWidget *window);
 
 // Sets the state the unmapped window is to be mapped in (ICCCM's initial state): Qt leaves it out, and
 // some window managers map a minimised window as a normal one without it.

@@ -1,5 +1,7 @@
 #include "windowmanager/windowmanager.h"
 
+#include <QWidget>
+
 // Built without X11: no window manager to ask, and Qt's portable API is all there is.
 void WindowManager::requestFrameExtents() {}
 std::optional<QMargins> WindowManager::frameExtents() { return QMargins(); }
@@ -8,7 +10,7 @@ void WindowManager::whenWithdrawn(QWidget *, std::function<void()> then) { then(
 void WindowManager::whenMapped(QWidget *, std::function<void()> then) { then(); }
 void WindowManager::forget(QWidget *) {}
 bool WindowManager::inTaskbar(QWidget *) { return true; }
-bool WindowManager::isIconic(QWidget *) { return false; }
+bool WindowManager::isOnScreen(QWidget *window) { return window->isVisible() && !window->isMinimized(); }
 void WindowManager::setInitialState(QWidget *, bool) {}
 void WindowManager::setInTaskbar(QWidget *, bool) {}
 bool WindowManager::resizeInPlace(QWidget *, QSize) { return false; }

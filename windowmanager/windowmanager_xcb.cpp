@@ -404,15 +404,18 @@ bool inTaskbar(QWidget *window)
     return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
 }
 
-bool isIconic(QWidget *window)
+bool isOnScreen(QWidget *window)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection || !window->internalWinId())
-        return false;
+        return window->isVisible() && !window->isMinimized();
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
     const xcb_atom_t state = atom(connection, "WM_STATE");
-    const auto values = property<uint32_t>(connection, xcb_window_t(window->internalWinId()), state, state);
+    const auto values = property<uint32_t>(connection, id, state, state);
     constexpr uint32_t iconicState = 3;
-    return !values.empty() && values[0] == iconicState;
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && (values.empty() || values[0] != iconicState);
 }
 
 void setInitialState(QWidget *window, bool iconic)
