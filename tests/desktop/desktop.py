@@ -560,7 +560,6 @@ DESKTOPS = {session.name: session for session in (
     Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
             env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
 )}
-WINDOW_MANAGERS = DESKTOPS
 
 
 def _panel(name, *command, prepare=None):
