@@ -128,6 +128,11 @@ void Form::settleTaskbarEntry()
     });
 }
 
+bool Form::isBeingMappedAgain() const
+{
+    return relisting_->holdsMapping();
+}
+
 bool Form::event(QEvent *event)
 {
     switch (event->type()) {

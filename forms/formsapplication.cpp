@@ -165,9 +165,11 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         static_cast<QWidget *>(watched)->hide();
         return true;
     } else if (event->type() == QEvent::Hide && mainForm_) {
-        // A hidden form hands the activation on to the main form, as the window manager may not.
-        auto *form = static_cast<QWidget *>(watched);
-        if (form->isActiveWindow() && mainForm_->isVisible() && !mainForm_->isMinimized())
+        // A hidden form hands the activation on to the main form, as the window manager may not; not one
+        // that is only withdrawn to be mapped again.
+        auto *form = static_cast<Form *>(watched);
+        if (form->isActiveWindow() && !form->isBeingMappedAgain() && mainForm_->isVisible()
+            && !mainForm_->isMinimized())
             mainForm_->activateWindow();
     }
     return QApplication::eventFilter(watched, event);
