@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include "forms/clientcanvas.h"
+#include "windowmanager/panelrelisting.h"
 #include "windowmanager/windowmanager.h"
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
@@ -12,10 +13,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <chrono>
+
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
       outerSize_(settings.outerSize),
-      inTaskbar_(settings.inTaskbar)
+      inTaskbar_(settings.inTaskbar), relisting_(std::make_unique<PanelRelisting>(this)),
+      actionsSettled_(new QTimer(this))
 {
     exposeFormsAsFrames();
     setObjectName(settings.name);
@@ -34,6 +38,11 @@ Form::Form(const FormSettings &settings)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scrollArea_);
+
+    // Some window managers publish the actions a window is offered in steps: they are compared once quiet.
+    actionsSettled_->setSingleShot(true);
+    actionsSettled_->setInterval(std::chrono::milliseconds(250));
+    connect(actionsSettled_, &QTimer::timeout, this, &Form::checkOfferedActions);
 
     move(outerPosition_); // the outer frame's corner: Qt places the frame there
     // The size waits until the form is built (or first shown), when the window manager's answer about its
@@ -91,24 +100,37 @@ void Form::adoptFrame(QMargins frame)
         sizeForFrame(frame);
 }
 
-// Some panels (tint2) look at the skip flag of an iconified window only when the window manager's list of
-// windows changes: the form is withdrawn and mapped again, iconified, for the list to change.
-void Form::relistMinimised()
+// Some window managers (xfwm4, metacity, mutter, marco) take minimising away from a window that is not in
+// the taskbar, since it could not be got back. There the form has an entry of its own while it is shown,
+// as the second window of any program has, for the rest of the run.
+void Form::checkOfferedActions()
 {
-    if (!isMinimized() || !isVisible() || relisted_)
+    if (inTaskbar_ || ownEntry_ || !entryOwner_ || !isVisible() || isMinimized())
         return;
-    relisted_ = relisting_ = true; // once for each time it is minimised
-    setVisible(false);
-    const auto mapAgain = [this] {
-        if (!relisting_)
+    if (WindowManager::offersFewerActions(this, entryOwner_)) {
+        ownEntry_ = true;
+        settleTaskbarEntry();
+    }
+}
+
+// Asks for the entry the shown form is to have. Some window managers do not follow the request for a mapped
+// window (fvwm, blackbox and marco leave the entry; xfwm4 works out the actions only when it maps a
+// window): the form is then mapped anew, with the hint.
+void Form::settleTaskbarEntry()
+{
+    WindowManager::setInTaskbar(this, ownEntry_);
+    QTimer::singleShot(std::chrono::milliseconds(500), this, [this] {
+        if (!isVisible() || isMinimized())
             return;
-        relisting_ = false;
-        if (!isVisible())
-            setVisible(true);
-    };
-    // Out of the native event filter: Qt has yet to see the withdrawal itself.
-    WindowManager::whenWithdrawn(this, [this, mapAgain] { QMetaObject::invokeMethod(this, mapAgain, Qt::QueuedConnection); });
-    QTimer::singleShot(std::chrono::seconds(1), this, mapAgain); // a window manager that never lets go
+        if (WindowManager::inTaskbar(this) != ownEntry_
+            || (ownEntry_ && WindowManager::offersFewerActions(this, entryOwner_)))
+            relisting_->mapAnew();
+    });
+}
+
+bool Form::isBeingMappedAgain() const
+{
+    return relisting_->holdsMapping();
 }
 
 bool Form::event(QEvent *event)
@@ -122,16 +144,23 @@ bool Form::event(QEvent *event)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised.
-        if (!inTaskbar_ && isVisible()) {
-            WindowManager::setInTaskbar(this, isMinimized());
-            if (isMinimized() && !relisted_)
-                QMetaObject::invokeMethod(this, &Form::relistMinimised, Qt::QueuedConnection);
+        if (!inTaskbar_ && !ownEntry_ && isVisible()) {
+            if (isMinimized() && relisting_->mappedAnewJustNow()) {
+                // Mapped anew as a normal window and iconified by the manager itself (fvwm, for a window
+                // it iconified before): put back as it was.
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            } else if (isMinimized()) {
+                WindowManager::setInTaskbar(this, true);
+                QMetaObject::invokeMethod(this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
+            } else {
+                settleTaskbarEntry();
+            }
         }
         break;
     case QEvent::WindowActivate:
         // Restored and in use again. Not on a plain state change: KWin says a window it maps again iconified
         // is normal for a moment, and the form would be listed again and again.
-        relisted_ = false;
+        relisting_->reset();
         break;
     default:
         break;
@@ -161,7 +190,8 @@ void Form::Show()
 }
 
 // A maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped
-// at its normal place, where the window manager maximises it from.
+// at its normal place and maximised once mapped, as a user would: window managers that are asked to map a
+// window maximised take its maximised size as its normal one (icewm) or do not maximise it (Window Maker).
 void Form::restoreStateWhenHidden()
 {
     const Qt::WindowStates state = stateMemory_.stateWhenHidden();
@@ -169,7 +199,12 @@ void Form::restoreStateWhenHidden()
     if ((state & Qt::WindowMaximized) && normal.isValid()) {
         setWindowState(Qt::WindowNoState);
         setGeometry(normal);
-        setWindowState(state);
+        WindowManager::whenMapped(this, [this, state] {
+            QMetaObject::invokeMethod(this, [this, state] {
+                if (isVisible() && !isMinimized())
+                    setWindowState(state);
+            }, Qt::QueuedConnection);
+        });
     } else if (state && windowState() != state) {
         setWindowState(state);
     }
@@ -177,7 +212,7 @@ void Form::restoreStateWhenHidden()
 
 void Form::setVisible(bool visible)
 {
-    if (visible && relisting_)
+    if (visible && relisting_->holdsMapping())
         return; // mapped again once the window manager has let go of it
     if (!visible && isVisible())
         stateMemory_.noteHidden(windowState(), geometry());
@@ -186,8 +221,13 @@ void Form::setVisible(bool visible)
             applyOuterSize();
         restoreStateWhenHidden();
         WindowManager::setInitialState(this, isMinimized());
-        if (!inTaskbar_)
-            WindowManager::setInTaskbar(this, isMinimized()); // the window manager forgets it once hidden
+        // Until it has painted, the window shows its background rather than what was on the screen there.
+        WindowManager::setBackground(this, palette().color(QPalette::Window));
+        if (!inTaskbar_) {
+            WindowManager::setInTaskbar(this, ownEntry_ || isMinimized()); // forgotten once hidden
+            if (!ownEntry_)
+                WindowManager::watchAllowedActions(this, [this] { actionsSettled_->start(); });
+        }
         if (!frameSettled_)
             WindowManager::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
     }

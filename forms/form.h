@@ -8,9 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QMenuBar;
 class QScrollArea;
 class ClientCanvas;
+class PanelRelisting;
+class QTimer;
 
 // The settings a form is built from; everything else keeps the defaults (sizeable frame, hidden until shown,
 // opening at its outer position, scrolling when its controls do not fit).
@@ -20,7 +24,7 @@ struct FormSettings
     QString caption;     // title bar
     QPoint outerPosition; // outer frame's top-left corner on the screen
     QSize outerSize;     // frame and title bar included
-    bool inTaskbar = true;
+    bool inTaskbar = true; // false: shares the main form's entry where the window manager allows it
 };
 
 // A top-level window built from its settings, with a client area that scrolls when its controls do not fit.
@@ -41,6 +45,12 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Withdrawn to be mapped again at once, for the window manager to read a hint anew.
+    bool isBeingMappedAgain() const;
+
+    // The form whose taskbar entry a form without one of its own stands for.
+    void setTaskbarEntryOwner(QWidget *owner) { entryOwner_ = owner; }
+
     // Sizes the form to its outer size less the window manager's frame, or, where the frame is too
     // thick for the client area to hold the controls, just large enough to hold them. Done before the
     // native window exists, since Qt takes the position of a created window's resize as the inside's.
@@ -54,7 +64,8 @@ private:
     void sizeForFrame(QMargins frame);
     void adoptFrame(QMargins frame);
     void restoreStateWhenHidden();
-    void relistMinimised();
+    void checkOfferedActions();
+    void settleTaskbarEntry();
     QSize controlsExtent() const;
 
     QScrollArea *scrollArea_;
@@ -67,6 +78,8 @@ private:
     QSize appliedSize_;
     bool frameSettled_ = false; // the window manager has published the real frame since the first show
     WindowStateMemory stateMemory_;
-    bool relisting_ = false;
-    bool relisted_ = false;
+    QWidget *entryOwner_ = nullptr;
+    bool ownEntry_ = false; // the window manager offers less to a window without a taskbar entry
+    std::unique_ptr<PanelRelisting> relisting_;
+    QTimer *actionsSettled_;
 };

@@ -18,8 +18,10 @@
 #include <QMessageBox>
 #include <QEvent>
 
+#include <algorithm>
 #include <csignal>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -95,8 +97,10 @@ void FormsApplication::adopt(Form *form, std::function<void()> clearReference)
     forms_.push_back(form);
     clearReferences_.push_back(std::move(clearReference));
     form->installEventFilter(this);
-    if (mainForm_)
+    if (mainForm_) {
+        form->setTaskbarEntryOwner(mainForm_);
         return;
+    }
     mainForm_ = form;
     form->setWindowIconText(title_); // the taskbar entry is the application's
     form->winId();
@@ -167,6 +171,10 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         }
         return QApplication::eventFilter(watched, event);
     }
+    // Not what the window manager hands on to another form as it takes the main form away (minimising it).
+    if (event->type() == QEvent::WindowActivate
+        && (watched == mainForm_ || (!mainForm_->isMinimized() && WindowManager::isOnScreen(mainForm_))))
+        activeForm_ = static_cast<Form *>(watched);
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {
             event->ignore(); // the main form is not hidden: the program ends
@@ -186,18 +194,46 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
     return QApplication::eventFilter(watched, event);
 }
 
-// Minimising the main form minimises the application: the other forms go and come back with it.
+// Minimising the main form minimises the application: the other forms go and come back with it, and the
+// form that was active is active again, its focus where it was. The others are mapped without taking the
+// activation (a user time of 0); window managers that give it to them all the same give it back once they
+// are mapped.
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
+        if (hiddenWithMainForm_.empty())
+            activeWhenMinimised_ = activeForm_ && WindowManager::activationHandedOff(activeForm_, mainForm_)
+                                       ? QPointer<Form>(mainForm_)
+                                       : activeForm_;
         for (Form *form : forms_)
             if (form != mainForm_ && form->isVisible()) {
                 hiddenWithMainForm_.push_back(form);
                 form->hide();
             }
-    } else {
-        for (Form *form : hiddenWithMainForm_)
-            form->show();
-        hiddenWithMainForm_.clear();
+        return;
     }
+    const QPointer<Form> active = activeWhenMinimised_ ? activeWhenMinimised_.data() : mainForm_;
+    activeWhenMinimised_ = nullptr;
+    const std::vector<Form *> restored = std::exchange(hiddenWithMainForm_, {});
+    auto pending = std::make_shared<std::size_t>(0);
+    const auto activateWhenAllMapped = [active, pending] {
+        if (*pending > 0 && --*pending == 0 && active)
+            active->Show();
+    };
+    for (Form *form : restored)
+        if (form != active) {
+            ++*pending;
+            WindowManager::whenMapped(form, [form, activateWhenAllMapped] {
+                QMetaObject::invokeMethod(form, activateWhenAllMapped, Qt::QueuedConnection);
+            });
+            // Qt's widget attribute does not reach a native window made before it was set.
+            QWindow *window = form->windowHandle();
+            if (window)
+                window->setProperty("_q_showWithoutActivating", true);
+            form->show();
+            if (window)
+                window->setProperty("_q_showWithoutActivating", QVariant());
+        }
+    if (active && (active == mainForm_ || std::find(restored.begin(), restored.end(), active) != restored.end()))
+        active->Show();
 }

@@ -3,6 +3,7 @@
 #include "startup/applicationidentity.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -70,4 +71,6 @@ private:
     std::vector<std::function<void()>> clearReferences_; // one per form, in the same order
     std::vector<Form *> hiddenWithMainForm_;
     bool nativeWindowsMade_ = false;
+    QPointer<Form> activeForm_;          // the form activated last
+    QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
 };

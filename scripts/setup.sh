@@ -9,7 +9,8 @@ build=${BUILD_DIR:-$root/build}
 
 case ${1:-} in
     program) lists=("$here/debian-packages-build.txt") testing=OFF ;;
-    tests) lists=("$here/debian-packages-build.txt" "$here/debian-packages.txt") testing=ON ;;
+    tests) lists=("$here/debian-packages-build.txt" "$here/debian-packages.txt") testing=ON
+           [[ ${DESKTOPS:-} != all ]] || lists+=("$here/debian-packages-all-desktops.txt") ;;
     *) echo "usage: $0 program|tests" >&2; exit 2 ;;
 esac
 "$here/install-packages.sh" "${lists[@]}"

@@ -3,19 +3,25 @@
 #include "windowmanager/xcbhelpers.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using xcbhelpers::askWindowManager;
+using xcbhelpers::Reply;
 using xcbhelpers::rootWindow;
 using xcbhelpers::values32;
 
@@ -27,21 +33,28 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Interned once per connection: a name's atom does not change while the connection is open.
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
-    return xcbhelpers::internAtom(connection, name);
+    static std::map<std::pair<xcb_connection_t *, std::string>, xcb_atom_t> interned;
+    const auto key = std::make_pair(connection, std::string(name));
+    if (const auto found = interned.find(key); found != interned.end())
+        return found->second;
+    const xcb_atom_t value = xcbhelpers::internAtom(connection, name);
+    if (value != XCB_ATOM_NONE)
+        interned.emplace(key, value);
+    return value;
 }
 
-// A window manager is running and says it answers frame-extent requests.
-bool managerAnswersFrameRequests(xcb_connection_t *connection, xcb_window_t root)
+// A window manager is running and lists the hint among those it supports.
+bool managerSupports(xcb_connection_t *connection, xcb_window_t root, const char *hint)
 {
     const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
     const auto managers = values32(connection, root, check, XCB_ATOM_WINDOW);
     if (managers.empty() || values32(connection, managers[0], check, XCB_ATOM_WINDOW) != managers)
         return false; // a stale check window: the manager has gone
     const auto supported = values32(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    return std::find(supported.begin(), supported.end(), request) != supported.end();
+    return std::find(supported.begin(), supported.end(), atom(connection, hint)) != supported.end();
 }
 
 // The request in flight, made for a throw-away window that is never mapped: its frame is the forms' frame.
@@ -55,7 +68,7 @@ FrameRequest sendFrameRequest(xcb_connection_t *connection)
 {
     FrameRequest request;
     const xcb_window_t root = rootWindow(connection);
-    if (!managerAnswersFrameRequests(connection, root))
+    if (!managerSupports(connection, root, "_NET_REQUEST_FRAME_EXTENTS"))
         return request;
     request.probe = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, request.probe, root, 0, 0, 1, 1, 0,
@@ -98,15 +111,53 @@ std::optional<QMargins> awaitFrameExtents(xcb_connection_t *connection, const Fr
     return extents;
 }
 
-// Hands each form the frame the window manager publishes for its native window, and tells it when the
-// window manager has let go of a window it withdrew.
+// The frame a window manager drew around the window without publishing it: the window's place in its
+// reparenting window, the ancestor that is a child of the root. Nothing while the window is not reparented.
+std::optional<QMargins> drawnFrame(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_window_t root = rootWindow(connection);
+    xcb_window_t frame = window;
+    for (;;) {
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root)
+            break;
+        frame = tree->parent;
+    }
+    if (frame == window)
+        return std::nullopt;
+    const Reply<xcb_get_geometry_reply_t> outer(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr));
+    const Reply<xcb_get_geometry_reply_t> inner(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> offset(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, frame, 0, 0), nullptr));
+    if (!outer || !inner || !offset)
+        return std::nullopt;
+    // The frame window's own X border is left out: the manager places and sizes the frame without it.
+    const int left = offset->dst_x, top = offset->dst_y;
+    return QMargins(left, top, outer->width - inner->width - left, outer->height - inner->height - top);
+}
+
+// Hands each form the frame the window manager puts around its native window and the actions it offers
+// for it, and tells it when the window manager has let go of a window it withdrew.
 class WindowWatch : public QAbstractNativeEventFilter
 {
 public:
     explicit WindowWatch(xcb_connection_t *connection)
         : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")),
-          stateAtom_(atom(connection, "WM_STATE"))
+          stateAtom_(atom(connection, "WM_STATE")), actionsAtom_(atom(connection, "_NET_WM_ALLOWED_ACTIONS")),
+          activeAtom_(atom(connection, "_NET_ACTIVE_WINDOW"))
     {
+    }
+
+    // Whether the window manager made window the active one as it iconified the other, by the X server's
+    // clock (the program may have been too busy to see the order).
+    bool handedOff(xcb_window_t window, xcb_window_t iconified) const
+    {
+        constexpr int64_t sameMoment = 200; // ms
+        const auto found = iconifiedAt_.find(iconified);
+        return found != iconifiedAt_.end() && active_ == window && activeSince_
+            && std::abs(int64_t(activeSince_) - int64_t(found->second)) <= sameMoment;
     }
 
     void watchFrame(xcb_window_t window, std::function<void(QMargins)> onFrame)
@@ -116,11 +167,17 @@ public:
 
     void watchWithdrawal(xcb_window_t window, std::function<void()> then) { withdrawalWatches_[window] = std::move(then); }
 
+    void watchActions(xcb_window_t window, std::function<void()> onChange) { actionWatches_[window] = std::move(onChange); }
+
+    void watchMapping(xcb_window_t window, std::function<void()> then) { mapWatches_[window] = std::move(then); }
+
     void forget(xcb_window_t window)
     {
         frameWatches_.erase(window);
         withdrawalWatches_.erase(window);
         frames_.erase(window);
+        actionWatches_.erase(window);
+        mapWatches_.erase(window);
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
@@ -128,11 +185,14 @@ public:
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) == XCB_REPARENT_NOTIFY) {
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_REPARENT_NOTIFY) {
             putBackAtFrameCorner(reinterpret_cast<const xcb_reparent_notify_event_t *>(event));
             return false;
         }
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        if (type == XCB_MAP_NOTIFY)
+            mapped(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
+        if (type != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE) {
@@ -143,7 +203,16 @@ public:
                     found->second(marginsFrom(values));
                 }
             }
+        } else if (change->atom == activeAtom_ && change->window == rootWindow(connection_)) {
+            const auto active = values32(connection_, change->window, activeAtom_, XCB_ATOM_WINDOW);
+            active_ = active.empty() ? XCB_NONE : active[0];
+            activeSince_ = change->time;
+        } else if (change->atom == actionsAtom_) {
+            if (const auto found = actionWatches_.find(change->window); found != actionWatches_.end())
+                found->second();
         } else if (change->atom == stateAtom_) {
+            if (iconic(change))
+                iconifiedAt_[change->window] = change->time;
             const auto found = withdrawalWatches_.find(change->window);
             if (found != withdrawalWatches_.end() && withdrawn(change)) {
                 const auto then = std::move(found->second);
@@ -179,6 +248,31 @@ private:
         xcb_flush(connection_);
     }
 
+    // A window manager that publishes no frame (or none at all, without EWMH) still draws one: it is
+    // known once the window is mapped in it.
+    void mapped(xcb_window_t window)
+    {
+        if (const auto waiting = mapWatches_.find(window); waiting != mapWatches_.end()) {
+            const auto then = std::move(waiting->second);
+            mapWatches_.erase(waiting);
+            then();
+        }
+        const auto found = frameWatches_.find(window);
+        if (found == frameWatches_.end() || managerSupports(connection_, rootWindow(connection_), "_NET_FRAME_EXTENTS"))
+            return;
+        if (const auto frame = drawnFrame(connection_, window))
+            found->second(*frame);
+    }
+
+    bool iconic(const xcb_property_notify_event_t *change) const
+    {
+        constexpr uint32_t iconicState = 3;
+        if (change->state == XCB_PROPERTY_DELETE)
+            return false;
+        const auto values = values32(connection_, change->window, stateAtom_, stateAtom_);
+        return !values.empty() && values[0] == iconicState;
+    }
+
     bool withdrawn(const xcb_property_notify_event_t *change) const
     {
         if (change->state == XCB_PROPERTY_DELETE)
@@ -190,9 +284,16 @@ private:
     xcb_connection_t *connection_;
     xcb_atom_t extentsAtom_;
     xcb_atom_t stateAtom_;
+    xcb_atom_t actionsAtom_;
+    xcb_atom_t activeAtom_;
+    xcb_window_t active_ = XCB_NONE;
+    xcb_timestamp_t activeSince_ = 0;
+    std::map<xcb_window_t, xcb_timestamp_t> iconifiedAt_;
     std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
     std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
     std::map<xcb_window_t, QMargins> frames_; // the last frame each watched window was given
+    std::map<xcb_window_t, std::function<void()>> actionWatches_;
+    std::map<xcb_window_t, std::function<void()>> mapWatches_;
 };
 
 WindowWatch *windowWatch(xcb_connection_t *connection)
@@ -209,6 +310,35 @@ std::optional<FrameRequest> &pendingRequest()
 {
     static std::optional<FrameRequest> request;
     return request;
+}
+
+// The pixel value of a colour in a true-colour visual; nothing for a visual of another class. Bits outside
+// the colour masks (the alpha of a 32-bit visual) are set, for an opaque pixel.
+std::optional<uint32_t> pixelOf(xcb_connection_t *connection, xcb_visualid_t visual, QColor colour)
+{
+    const auto channel = [](uint32_t mask, int value) {
+        if (!mask)
+            return uint32_t(0);
+        int shift = 0;
+        while (!((mask >> shift) & 1u))
+            ++shift;
+        const uint32_t maximum = mask >> shift;
+        return (uint32_t(value) * maximum / 255u) << shift;
+    };
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem; xcb_screen_next(&screens))
+        for (auto depths = xcb_screen_allowed_depths_iterator(screens.data); depths.rem; xcb_depth_next(&depths))
+            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+                const xcb_visualtype_t *type = visuals.data;
+                if (type->visual_id != visual)
+                    continue;
+                if (type->_class != XCB_VISUAL_CLASS_TRUE_COLOR && type->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)
+                    return std::nullopt;
+                const uint32_t masks = type->red_mask | type->green_mask | type->blue_mask;
+                const uint32_t depthBits = depths.data->depth >= 32 ? ~0u : (1u << depths.data->depth) - 1;
+                return channel(type->red_mask, colour.red()) | channel(type->green_mask, colour.green())
+                     | channel(type->blue_mask, colour.blue()) | (depthBits & ~masks);
+            }
+    return std::nullopt;
 }
 
 } // namespace
@@ -253,6 +383,14 @@ void whenWithdrawn(QWidget *window, std::function<void()> then)
         then();
 }
 
+void whenMapped(QWidget *window, std::function<void()> then)
+{
+    if (xcb_connection_t *connection = x11Connection())
+        windowWatch(connection)->watchMapping(static_cast<xcb_window_t>(window->winId()), std::move(then));
+    else
+        then();
+}
+
 void setInTaskbar(QWidget *window, bool inTaskbar)
 {
     xcb_connection_t *connection = x11Connection();
@@ -281,6 +419,39 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
     xcb_flush(connection);
 }
 
+bool inTaskbar(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->internalWinId())
+        return true;
+    const auto states = values32(connection, xcb_window_t(window->internalWinId()),
+                                             atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
+}
+
+bool activationHandedOff(QWidget *window, QWidget *iconified)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->internalWinId() || !iconified->internalWinId())
+        return false;
+    return windowWatch(connection)->handedOff(xcb_window_t(window->internalWinId()),
+                                              xcb_window_t(iconified->internalWinId()));
+}
+
+bool isOnScreen(QWidget *window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->internalWinId())
+        return window->isVisible() && !window->isMinimized();
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
+    const xcb_atom_t state = atom(connection, "WM_STATE");
+    const auto values = values32(connection, id, state, state);
+    constexpr uint32_t iconicState = 3;
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && (values.empty() || values[0] != iconicState);
+}
+
 void setInitialState(QWidget *window, bool iconic)
 {
     xcb_connection_t *connection = x11Connection();
@@ -301,13 +472,50 @@ void setInitialState(QWidget *window, bool iconic)
 bool resizeInPlace(QWidget *window, QSize nativeSize)
 {
     xcb_connection_t *connection = x11Connection();
-    if (!connection)
+    if (!connection || !window->internalWinId())
         return false;
     const uint32_t values[] = {uint32_t(nativeSize.width()), uint32_t(nativeSize.height())};
-    xcb_configure_window(connection, static_cast<xcb_window_t>(window->winId()),
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window->internalWinId()),
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    return xcb_flush(connection) > 0; // not sent on a connection that has failed
+}
+
+void watchAllowedActions(QWidget *window, std::function<void()> onChange)
+{
+    if (xcb_connection_t *connection = x11Connection())
+        windowWatch(connection)->watchActions(static_cast<xcb_window_t>(window->winId()), std::move(onChange));
+}
+
+bool offersFewerActions(QWidget *window, QWidget *other)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->internalWinId() || !other->internalWinId())
+        return false;
+    const xcb_atom_t allowed = atom(connection, "_NET_WM_ALLOWED_ACTIONS");
+    auto actions = values32(connection, xcb_window_t(window->internalWinId()), allowed, XCB_ATOM_ATOM);
+    auto others = values32(connection, xcb_window_t(other->internalWinId()), allowed, XCB_ATOM_ATOM);
+    if (actions.empty() || others.empty())
+        return false;
+    std::sort(actions.begin(), actions.end());
+    std::sort(others.begin(), others.end());
+    return !std::includes(actions.begin(), actions.end(), others.begin(), others.end());
+}
+
+void setBackground(QWidget *window, QColor colour)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
+    if (!attributes)
+        return;
+    const std::optional<uint32_t> pixel = pixelOf(connection, attributes->visual, colour);
+    if (!pixel)
+        return;
+    xcb_change_window_attributes(connection, id, XCB_CW_BACK_PIXEL, &*pixel);
     xcb_flush(connection);
-    return true;
 }
 
 QByteArray accessibilityBusAddress()

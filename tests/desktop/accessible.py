@@ -24,23 +24,29 @@ class Accessible:
         app = self.application()
         if app is None:
             return None
-        for i in range(app.childCount):
-            child = app.getChildAtIndex(i)
-            if child is not None and child.name == title:
-                return child
-        return None
+        try:
+            children = [app.getChildAtIndex(i) for i in range(app.childCount)]
+            return next((child for child in children if child is not None and child.name == title), None)
+        except Exception:  # the application or a window going away while we look
+            return None
 
     @staticmethod
     def find_all(root, role):
+        """The nodes of a role under root. A node that goes away while we look (GLib.GError "does not
+        exist", as a panel's task button does when its window changes) is passed over."""
         found = []
 
         def walk(node, depth):
             if node is None or depth > 8:
                 return
-            if node.getRoleName() == role:
-                found.append(node)
-            for i in range(node.childCount):
-                walk(node.getChildAtIndex(i), depth + 1)
+            try:
+                if node.getRoleName() == role:
+                    found.append(node)
+                children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+            except Exception:  # GLib.GError and the like: the object is gone
+                return
+            for child in children:
+                walk(child, depth + 1)
 
         walk(root, 0)
         return found
@@ -63,7 +69,10 @@ class Accessible:
         window = self.window("Form2")
         if window is None:
             return None
-        return [label.name for label in self.find_all(window, "label")]
+        try:
+            return [label.name for label in self.find_all(window, "label")]
+        except Exception:  # a label going away while we read it: read again
+            return None
 
     def extents(self, node):
         e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -76,6 +85,9 @@ class Accessible:
 
     def focused_button(self):
         for button in self.buttons():
-            if button.getState().contains(pyatspi.STATE_FOCUSED):
-                return button.name
+            try:
+                if button.getState().contains(pyatspi.STATE_FOCUSED):
+                    return button.name
+            except Exception:  # gone while we look
+                continue
         return None

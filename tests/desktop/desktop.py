@@ -90,14 +90,85 @@ mouse_right = none
 """)
 
 
+def _xfce_panel_config(tmp):
+    """Xfce's own panel as a new user gets it (its default layout, which it otherwise offers in a dialog)."""
+    channel = os.path.join(tmp, "config", "xfce4", "xfconf", "xfce-perchannel-xml")
+    os.makedirs(channel, exist_ok=True)
+    shutil.copy("/etc/xdg/xfce4/panel/default.xml", os.path.join(channel, "xfce4-panel.xml"))
+
+
+def _lxqt_panel_config(tmp):
+    """LXQt's panel with its default plugins, as a new user gets it."""
+    os.makedirs(os.path.join(tmp, "config", "lxqt"), exist_ok=True)
+    shutil.copy("/usr/share/lxqt/panel.conf", os.path.join(tmp, "config", "lxqt", "panel.conf"))
+
+
+def _ctwm_config(tmp):
+    """ctwm with its defaults, less the icon manager's window and the desktop menus."""
+    _write(tmp, "ctwmrc", "NoGrabServer\nRandomPlacement\nShowIconManager\nIconifyByUnmapping\n")
+
+
+def _twm_config(tmp):
+    """twm with its defaults but for interactive placement, which waits for a click on every new window."""
+    _write(tmp, "twmrc", "RandomPlacement\nNoGrabServer\nIconifyByUnmapping\n")
+
+
+def _fvwm_config(tmp):
+    """fvwm with its stock configuration, less the desktop menus."""
+    _write(tmp, "fvwm-config", "Style * ClickToFocus, MinOverlapPlacement\nKey F4 A M Close\n")
+
+
+def _jwm_config(tmp):
+    """JWM's stock configuration without its own tray (the panel stands for it)."""
+    _write(tmp, "jwmrc", '<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel>'
+                         '<Key mask="A" key="F4">close</Key></JWM>\n')
+
+
+def _i3_config(tmp):
+    """i3 with one workspace, no bar, and a way to close a window from the keyboard."""
+    _write(tmp, "i3-config", "font pango:monospace 8\nbindsym Mod1+F4 kill\nbindsym Mod1+Tab focus right\n"
+                             "focus_follows_mouse no\n")
+
+
+def _sawfish_config(tmp):
+    os.makedirs(os.path.join(tmp, ".sawfish"), exist_ok=True)
+    _write(tmp, ".sawfishrc", "")
+
+
+def _wmaker_config(tmp):
+    """Window Maker without its dock, clip and workspace name, which stand over the desktop."""
+    defaults = os.path.join(tmp, "GNUstep", "Defaults")
+    os.makedirs(defaults, exist_ok=True)
+    _write(defaults, "WindowMaker", "{ DisableDock = YES; DisableClip = YES; DisableDrawers = YES;"
+                                    " WorkspaceNameDisplayPosition = none; }\n")
+
+
+def _kwin_config(tmp):
+    """KWin with the Breeze decoration, as Plasma sets it."""
+    os.makedirs(os.path.join(tmp, "config"), exist_ok=True)
+    _write(os.path.join(tmp, "config"), "kwinrc", "[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n"
+                                                  "[Compositing]\nEnabled=false\n")
+
+
 class Helper(typing.NamedTuple):
-    """A window manager or a panel: how to start it and how to know it is ready. A window manager's
-    command None means none at all."""
+    """A window manager or a panel: how to start it and how to know it is ready."""
     name: str
-    command: list = None
-    ready: typing.Callable = None
+    command: list
+    ready: typing.Callable
     prepare: typing.Callable = None
+
+
+class Session(typing.NamedTuple):
+    """One desktop of the matrix: a window manager (None for none), the panel a user of it sees, and the
+    environment its desktop gives every program (its settings back end, its name)."""
+    name: str
+    wm: Helper = None
+    panel: str = "tint2"
+    env: dict = {}
     opt_in: bool = False  # run only when DESKTOPS=all: a large install
+    ewmh: bool = True  # publishes the list of windows a panel reads
+    tiling: bool = False  # the manager, not the window, chooses place and size
+    compositor: str = None  # a name from COMPOSITORS, started after the window manager
 
 
 PANEL_HEIGHT = 30
@@ -105,19 +176,23 @@ PANEL_TASK_WIDTH = 150
 
 class Desktop:
     def __init__(self, screen="1280x1024x24", window_manager=True, extra_env=None, panel=None, screens=1):
-        """window_manager: True for the one WINDOW_MANAGER names (openbox when unset), False or "none" for
-        none, or a name from WINDOW_MANAGERS. panel: a name from PANELS, "" for none, None for the one PANEL
-        names (none when unset). screens: X screens of that size; the window manager and the panel take
-        the first."""
+        """window_manager: True for the desktop WINDOW_MANAGER names (openbox when unset), False or "none"
+        for none, or a name from DESKTOPS. panel: a name from PANELS, "" for none, "session" for the
+        desktop's own, None for the one PANEL names (none when unset). screens: X screens of that size; the
+        window manager and the panel take the first."""
         if window_manager is True:
             window_manager = os.environ.get("WINDOW_MANAGER", "openbox")
-        self.wm = WINDOW_MANAGERS[window_manager or "none"]
-        self.window_manager = self.wm.command is not None
+        self.session = DESKTOPS[window_manager or "none"]
+        self.wm = self.session.wm or Helper("none", None, None)
+        self.window_manager = self.session.wm is not None
+        self.ewmh = self.window_manager and self.session.ewmh  # a client list and requests through the root
         panel = os.environ.get("PANEL", "") if panel is None else panel
+        if panel == "session":
+            panel = self.session.panel
         self.panel = PANELS[panel] if panel and self.window_manager else None
         self.screen = screen
         self.screens = screens
-        self.extra_env = extra_env or {}
+        self.extra_env = {**self.session.env, **(extra_env or {})}
         self.processes = []
         self.outputs = []
         self._x = None
@@ -187,6 +262,8 @@ class Desktop:
 
         if self.window_manager:
             self._start_helper(self.wm)
+        if self.session.compositor and self.window_manager:
+            self._start_helper(COMPOSITORS[self.session.compositor])
         if self.panel:
             self._start_helper(self.panel)
 
@@ -220,17 +297,48 @@ class Desktop:
         self._start_helper(self.wm)
 
     def manager_ready(self):
-        """An EWMH window manager is in charge: its check window names it, and the root lists what it
-        supports."""
+        """An EWMH window manager is in charge: its check window names itself (a stale one from a manager
+        that has gone does not), and the root lists what it supports."""
         check = self._root_values("_NET_SUPPORTING_WM_CHECK")
-        if not check or self._values(check[0], "_NET_WM_NAME") is None:
+        if not check or self._values(check[0], "_NET_SUPPORTING_WM_CHECK") != check:
             return False
         return self.x().intern_atom("_NET_ACTIVE_WINDOW") in (self._root_values("_NET_SUPPORTED") or [])
+
+    def xlib_display(self):
+        """A python-xlib connection to this desktop's display (it reads the cookie's file from os.environ)."""
+        from Xlib import display
+        saved = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
+        try:
+            return display.Display(self.env["DISPLAY"])
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY")
+            else:
+                os.environ["XAUTHORITY"] = saved
+
+    def redirect_taken(self):
+        """Some client has taken the root's substructure redirect: a window manager, EWMH or not, runs."""
+        from Xlib import X
+        connection = self.xlib_display()
+        try:
+            masks = connection.screen().root.get_attributes().all_event_masks
+            return bool(masks & X.SubstructureRedirectMask)
+        finally:
+            connection.close()
 
     def panel_ready(self):
         """The panel's window is mapped."""
         out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--class", self.panel.name])
         return bool(out.split())
+
+    def compositor_ready(self):
+        """A compositing manager holds the screen's compositing selection."""
+        connection = self.xlib_display()
+        try:
+            return connection.get_selection_owner(connection.intern_atom("_NET_WM_CM_S0")) != 0
+        finally:
+            connection.close()
 
     def stop(self):
         if self._x is not None:
@@ -341,7 +449,7 @@ class Desktop:
         return value[0] if value else None
 
     def window_of(self, pid, title):
-        if not self.window_manager:  # no client list: search the whole tree
+        if not self.ewmh:  # no client list: search the whole tree
             out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
                                  "--name", f"^{title}$"])
             ids = [int(w) for w in out.split()]
@@ -382,11 +490,91 @@ class Desktop:
             raise AssertionError(f"no geometry for window {hex(window)}: {error}") from None
         return corner.x, corner.y, geometry.width, geometry.height
 
+    def frame_window(self, window):
+        """The window's ancestor that is a child of the root: the frame a reparenting manager drew."""
+        connection = self.xlib_display()
+        try:
+            node = connection.create_resource_object("window", window)
+            root = connection.screen().root
+            while True:
+                parent = node.query_tree().parent
+                if parent == root:
+                    return node.id
+                node = parent
+        finally:
+            connection.close()
+
     def outer_geometry(self, window):
-        """(x, y, width, height) of the window with its frame, as the window manager drew it."""
-        left, right, top, bottom = self.frame_extents(window)
+        """(x, y, width, height) of the window with its frame, as the window manager drew it: by the frame
+        it publishes or, where it publishes none, by the window it framed the client in."""
+        extents = self.frame_extents(window)
+        frame = window if "=" in self.prop(window, "_NET_FRAME_EXTENTS") else self.frame_window(window)
+        if frame == window:
+            left, right, top, bottom = extents
+            x, y, w, h = self.client_geometry(window)
+            return (x - left, y - top, w + left + right, h + top + bottom)
+        return self.client_geometry(frame)  # where the manager placed it, without its X border
+
+    def drawn_frame(self, window):
+        """(left, right, top, bottom): the frame as published or, where none is, as drawn."""
+        ox, oy, ow, oh = self.outer_geometry(window)
         x, y, w, h = self.client_geometry(window)
-        return (x - left, y - top, w + left + right, h + top + bottom)
+        return (x - ox, ox + ow - x - w, y - oy, oy + oh - y - h)
+
+    def pixels(self, window, x, y, width, height):
+        """The colours (0xRRGGBB) the window shows in the rectangle, from the X server's copy of it."""
+        from Xlib import X
+        connection = self.xlib_display()
+        try:
+            target = connection.create_resource_object("window", window)
+            data = target.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
+            return {pixel & 0xffffff for pixel in memoryview(data).cast("I")}
+        finally:
+            connection.close()
+
+    def plain_window(self, title, skip_taskbar=False):
+        """A window of a client that does nothing else (python-xlib), mapped with the skip flag if asked;
+        returns (connection, window id): the window lives until the connection is closed."""
+        from Xlib import X, Xatom
+        connection = self.xlib_display()
+        window = connection.screen().root.create_window(300, 200, 400, 300, 0, X.CopyFromParent, X.InputOutput,
+                                                        X.CopyFromParent, background_pixel=connection.screen().white_pixel)
+        window.set_wm_name(title)
+        window.set_wm_hints(flags=0)
+        window.set_wm_normal_hints(flags=1 | 4, min_width=1, min_height=1)
+        window.change_property(connection.intern_atom("_NET_WM_NAME"), connection.intern_atom("UTF8_STRING"), 8,
+                               title.encode())
+        if skip_taskbar:
+            window.change_property(connection.intern_atom("_NET_WM_STATE"), Xatom.ATOM, 32,
+                                   [connection.intern_atom("_NET_WM_STATE_SKIP_TASKBAR")])
+        window.map()
+        connection.sync()
+        return connection, window.id
+
+    def allowed_actions(self, window):
+        return set(re.findall(r"_NET_WM_ACTION_(\w+)", self.prop(window, "_NET_WM_ALLOWED_ACTIONS")))
+
+    def activate_as_panel(self, window):
+        """What a panel or a pager sends to bring a window back (_NET_ACTIVE_WINDOW from a pager)."""
+        self.xdotool("windowactivate", str(window))
+
+    def close(self, window):
+        """Closes the window as its frame's close box does: through the manager where it takes requests,
+        else by WM_DELETE_WINDOW to the client, which is what the manager would send."""
+        if self.ewmh:
+            self.run_text(["wmctrl", "-i", "-c", hex(window)])
+            return
+        from Xlib import X, Xatom, protocol  # noqa: F401
+        connection = self.xlib_display()
+        try:
+            target = connection.create_resource_object("window", window)
+            protocols = connection.intern_atom("WM_PROTOCOLS")
+            message = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                                   data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+            target.send_event(message)
+            connection.sync()
+        finally:
+            connection.close()
 
     def active_window(self):
         value = self._root_values("_NET_ACTIVE_WINDOW")
@@ -415,26 +603,75 @@ class Desktop:
         return stack.index(top) if top in stack else -1
 
 
-# Every window manager the suite runs on. {tmp} is the desktop's own directory.
-WINDOW_MANAGERS = {wm.name: wm for wm in (
-    Helper("openbox", ["openbox", "--sm-disable", "--config-file", "{tmp}/openbox-rc.xml"], Desktop.manager_ready,
-           _openbox_config),
-    Helper("xfwm4", ["xfwm4", "--compositor=off", "--sm-client-disable"], Desktop.manager_ready),
-    Helper("metacity", ["metacity", "--sm-disable", "--no-composite"], Desktop.manager_ready),
-    Helper("mutter", ["mutter", "--x11", "--sm-disable"], Desktop.manager_ready),
-    Helper("icewm", ["icewm", "--config={tmp}/icewm-preferences"], Desktop.manager_ready, _icewm_config),
-    Helper("fluxbox", ["fluxbox", "-rc", "{tmp}/fluxbox-init"], Desktop.manager_ready, _fluxbox_config),
-    Helper("kwin", ["kwin_x11", "--replace"], Desktop.manager_ready, opt_in=True),
-    Helper("none"),
+def _helper(name, *command, prepare=None, ready=Desktop.manager_ready):
+    return Helper(name, list(command), ready, prepare)
+
+
+OPENBOX = _helper("openbox", "openbox", "--sm-disable", "--config-file", "{tmp}/openbox-rc.xml", prepare=_openbox_config)
+XFWM4 = _helper("xfwm4", "xfwm4", "--compositor=off", "--sm-client-disable")
+METACITY = _helper("metacity", "metacity", "--sm-disable", "--no-composite")
+MUTTER = _helper("mutter", "mutter", "--x11", "--sm-disable")
+# Bare: the built-in defaults, whatever the machine has set. As their desktops start them: settings through
+# dconf, compositing as they have it.
+BARE = {"GSETTINGS_BACKEND": "memory"}
+DCONF = {"GSETTINGS_BACKEND": "dconf"}
+
+# Every desktop the suite runs on. {tmp} is the desktop's own directory.
+DESKTOPS = {session.name: session for session in (
+    Session("openbox", OPENBOX),
+    Session("xfwm4", XFWM4),
+    Session("metacity", METACITY, env=BARE),
+    Session("mutter", MUTTER, env=BARE),
+    Session("icewm", _helper("icewm", "icewm", "--config={tmp}/icewm-preferences", prepare=_icewm_config)),
+    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config)),
+    Session("none"),
+    Session("xfce", _helper("xfwm4", "xfwm4", "--compositor=on", "--sm-client-disable"), "xfce4-panel",
+            {"XDG_CURRENT_DESKTOP": "XFCE"}),
+    Session("mate", _helper("marco", "marco", "--sm-disable", "--composite"), "mate-panel",
+            {**DCONF, "XDG_CURRENT_DESKTOP": "MATE"}),
+    Session("lxqt", OPENBOX, "lxqt-panel", {"XDG_CURRENT_DESKTOP": "LXQt"}),
+    Session("lxde", OPENBOX, "lxpanel", {"XDG_CURRENT_DESKTOP": "LXDE"}),
+    Session("gnome-flashback", _helper("metacity", "metacity", "--sm-disable"), "gnome-panel",
+            {**DCONF, "XDG_CURRENT_DESKTOP": "GNOME-Flashback:GNOME"}),
+    Session("gnome", _helper("mutter", "mutter", "--x11", "--sm-disable"), env={**DCONF, "XDG_CURRENT_DESKTOP": "GNOME"}),
+    Session("openbox-picom", OPENBOX, compositor="picom"),
+    Session("blackbox", _helper("blackbox", "blackbox")),
+    Session("fvwm", _helper("fvwm", "fvwm", "-f", "{tmp}/fvwm-config", prepare=_fvwm_config)),
+    # After a minimised detail window is closed, jwm says Form1 is active but keeps the keyboard focus on a
+    # window of its own, clicks on Form1 included (measured); not pursued.
+    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config), opt_in=True),
+    Session("wmaker", _helper("wmaker", "wmaker", "--no-autolaunch", prepare=_wmaker_config)),
+    Session("twm", _helper("twm", "twm", "-f", "{tmp}/twmrc", prepare=_twm_config, ready=Desktop.redirect_taken),
+            panel="", ewmh=False),
+    Session("i3", _helper("i3", "i3", "-c", "{tmp}/i3-config", prepare=_i3_config), tiling=True),
+    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config), opt_in=True),
+    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config), opt_in=True),
+    Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
+            env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
 )}
 
-PANELS = {"tint2": Helper("tint2", ["tint2", "-c", "{tmp}/tint2rc"], Desktop.panel_ready, _tint2_config)}
+
+def _panel(name, *command, prepare=None):
+    return Helper(name, list(command), Desktop.panel_ready, prepare)
+
+
+PANELS = {panel.name: panel for panel in (
+    _panel("tint2", "tint2", "-c", "{tmp}/tint2rc", prepare=_tint2_config),
+    _panel("xfce4-panel", "xfce4-panel", "--sm-client-disable", prepare=_xfce_panel_config),
+    _panel("mate-panel", "mate-panel"),
+    _panel("lxqt-panel", "lxqt-panel", prepare=_lxqt_panel_config),
+    _panel("lxpanel", "lxpanel", "--profile", "default"),
+    _panel("gnome-panel", "gnome-panel"),
+)}
+
+COMPOSITORS = {"picom": Helper("picom", ["picom", "--backend", "xrender", "--config", "/dev/null"],
+                               Desktop.compositor_ready)}
 
 
 def selected(name):
     """Whether this run takes the window manager: every run takes all but the opt-in ones."""
-    return not WINDOW_MANAGERS[name].opt_in or os.environ.get("DESKTOPS") == "all"
+    return not DESKTOPS[name].opt_in or os.environ.get("DESKTOPS") == "all"
 
 
 if __name__ == "__main__":  # the matrix's names, for CTest
-    print(";".join(WINDOW_MANAGERS))
+    print(";".join(DESKTOPS))

@@ -69,7 +69,7 @@ class ProgramTest(unittest.TestCase):
         except AssertionError as error:
             raise AssertionError(f"{error}\n{self.where_the_program_is()}") from None
         wait_for(lambda: d.is_viewable(self.form1), what="Form1 mapped")
-        if d.window_manager:
+        if d.ewmh:
             wait_for(lambda: d.active_window() == self.form1, what="Form1 active")
         if self.window_manager:
             self.a11y = self.Accessible(self.process.pid)

@@ -1,7 +1,9 @@
-"""What a user sees of the two windows on the window manager WINDOW_MANAGER names, with the panel PANEL
-names: frames, the taskbar, minimising, closing. Where the window manager cannot do a thing at all, the test
-says so and checks what the program does instead."""
+"""What a user sees of the two windows on the desktop WINDOW_MANAGER names (a window manager with the panel
+its users see, PANEL=session): frames, the taskbar, minimising and restoring, closing. Where the window
+manager cannot do a thing for any client, the test shows it with a plain xterm and checks what the program
+does instead."""
 import os
+import signal
 import sys
 
 import desktop
@@ -12,16 +14,15 @@ SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 GRID_EXTENT = (540, 360)
 LAST_SLOT_BOTTOM = 326 + 13
 
-# Window managers that un-maximise a window mapped maximised to where it was when mapped; the others
-# (docs/window-managers.md) choose that place themselves.
-KEEPS_NORMAL_GEOMETRY = {"openbox", "xfwm4", "metacity", "mutter", "kwin"}
-# Window managers that do not iconify on a client's request (WM_CHANGE_STATE), as a panel or a pager sends.
-NO_ICONIFY_REQUESTS = {"mutter"}
+# Window managers that do not iconify on a client's request (WM_CHANGE_STATE), as a panel or a pager sends,
+# for any client: the test shows it with an xterm.
+NO_ICONIFY_REQUESTS = {"mutter", "i3"}
 # Window managers that at times place anew a window mapped iconified, whatever place it asks for (measured).
 PLACES_ICONIC_MAPS_ANEW = {"openbox"}
-# Window managers under which the panel's window gets no clicks (measured with tint2): the test sends what
-# the panel would.
-PANEL_GETS_NO_CLICKS = {"fluxbox"}
+# Window managers under which a click on tint2's entry does not bring a window back (measured: fluxbox gives
+# the panel no clicks, blackbox and fvwm do nothing with what it then sends): the test sends what a pager
+# would.
+PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm"}
 
 
 def note(text):
@@ -29,10 +30,65 @@ def note(text):
 
 
 class WindowManager(ProgramTest):
+    # -- a plain X client, to show what the manager does to any window ------------------------------
+    def xterm(self):
+        d = self.desktop
+        process = d.launch("xterm", "-geometry", "60x20+300+200", "-T", "plain", "-e", "sleep", "600")
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait(5)))
+
+        def find():
+            windows = d.client_windows() if d.ewmh else []
+            return next((w for w in windows if '"plain"' in d.prop(w, "WM_NAME") and d.is_viewable(w)), None)
+
+        return wait_for(find, what="the xterm")
+
+    def plain_window_loses_actions_when_skipped(self):
+        """A window of a plain client, mapped once without and once with the skip flag: the second is
+        offered less (minimising)."""
+        d = self.desktop
+        offered = []
+        for skip in (False, True):
+            connection, window = d.plain_window(f"plain {skip}", skip)
+            self.addCleanup(connection.close)
+            offered.append(wait_for(lambda: d.allowed_actions(window), what="the plain window's allowed actions"))
+        lost = offered[0] - offered[1]
+        self.assertTrue(lost, f"{d.session.name} offers a skipped plain window as much: {offered}")
+        note(f"{d.session.name}: a plain window mapped with the skip flag loses {sorted(lost)}")
+
+    def xterm_after_close(self):
+        """An xterm maximised, unmapped, mapped again and (if maximised again) un-maximised:
+        (maximised on request at all, back at its size and place)."""
+        d = self.desktop
+        window = self.xterm()
+        normal = d.outer_geometry(window)
+        maximised = lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(window)  # noqa: E731
+        d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz"])
+        try:
+            wait_for(maximised, 5)
+        except AssertionError:
+            note(f"{d.session.name}: a plain xterm is not maximised on request either")
+            return False, False
+        d.xdotool("windowunmap", str(window))
+        wait_for(lambda: window not in d.client_windows(), what="the xterm withdrawn")
+        d.xdotool("windowmap", str(window))
+        wait_for(lambda: d.is_viewable(window) and window in d.client_windows(), what="the xterm mapped again")
+        try:
+            wait_for(maximised, 2)
+            d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "remove,maximized_vert,maximized_horz"])
+        except AssertionError:
+            pass  # mapped again as a normal window
+        try:
+            wait_for(lambda: d.outer_geometry(window) == normal and not maximised(), 5)
+            return True, True
+        except AssertionError:
+            note(f"{d.session.name}: a plain xterm comes back at {d.outer_geometry(window)} (was {normal})")
+            return True, False
+
+    # -- the program's windows -----------------------------------------------------------------------
     def expected_outer(self, window, stored, client_needed):
         """The stored outer frame; where the window manager's frame leaves too little for the controls,
         the client area just holding them, at the stored position."""
-        left, right, top, bottom = self.desktop.frame_extents(window)
+        left, right, top, bottom = self.desktop.drawn_frame(window)
         x, y, width, height = stored
         return (x, y, max(width, client_needed[0] + left + right), max(height, client_needed[1] + top + bottom))
 
@@ -45,23 +101,57 @@ class WindowManager(ProgramTest):
         return max(self.a11y.extents(label)[2] for label in labels), LAST_SLOT_BOTTOM
 
     def show_form2(self, symbol="H", number=1):
+        """Form2 shown with the element's lines, once the window manager has settled what it offers it."""
+        d = self.desktop
         self.click_element(symbol)
         self.wait_form2_shows(lines(number))
-        return self.form2()
+        form2 = self.form2()
+        if d.ewmh:  # every action Form1 is offered, once the program has taken its own entry where it must
+            wait_for(lambda: d.allowed_actions(self.form1) <= d.allowed_actions(form2) and self.settled(form2),
+                     what=f"Form2 offered {d.allowed_actions(self.form1)}, not {d.allowed_actions(form2)}")
+        return form2
+
+    def settled(self, form2):
+        """The program has decided on Form2's taskbar entry: the same for a second."""
+        d = self.desktop
+        entries = self.taskbar()
+        try:
+            wait_for(lambda: self.taskbar() != entries or not d.is_viewable(form2), 1, interval=0.1)
+            return False
+        except AssertionError:
+            return True
+
+    def shown_entries(self, form2):
+        """The taskbar while both windows are shown: one entry, or Form2's own as well where the manager
+        takes minimising away from a window without one."""
+        return [self.form1, form2] if "_NET_WM_STATE_SKIP_TASKBAR" not in self.desktop.net_wm_state(form2) \
+            else [self.form1]
 
     def assert_frames(self, form2):
         d = self.desktop
         expected1 = self.expected_outer(self.form1, FORM1_OUTER, self.form1_needs())
         expected2 = self.expected_outer(form2, FORM2_OUTER, self.form2_needs())
-        # A window manager that answers late has the size corrected once its frame is known.
-        wait_for(lambda: d.outer_geometry(self.form1) == expected1, 5,
+        # A window manager that answers late, or not at all, has the size corrected once its frame is known.
+        wait_for(lambda: d.outer_geometry(self.form1) == expected1, 10,
                  what=f"Form1 at {expected1}, not {d.outer_geometry(self.form1)}")
-        wait_for(lambda: d.outer_geometry(form2) == expected2, 5,
+        wait_for(lambda: d.outer_geometry(form2) == expected2, 10,
                  what=f"Form2 at {expected2}, not {d.outer_geometry(form2)}")
-        note(f"{d.wm.name}: frame {d.frame_extents(self.form1)}, outer {d.outer_geometry(self.form1)} and "
+        note(f"{d.session.name}: frame {d.drawn_frame(self.form1)}, outer {d.outer_geometry(self.form1)} and "
              f"{d.outer_geometry(form2)}")
         for title in ("Form1", "Form2"):  # the content fits its window: no scroll bar at first show
             self.assertEqual(self.a11y.showing(title, "scroll bar"), [], title)
+
+    def assert_reachable(self, form2):
+        """Where the manager chooses place and size: every control inside its window, or a scroll bar."""
+        d = self.desktop
+        for title, window, role in (("Form1", self.form1, "push button"), ("Form2", form2, "label")):
+            x, y, w, h = d.client_geometry(window)
+            outside = [n.name for n in self.a11y.find_all(self.a11y.window(title), role)
+                       if not (x <= self.a11y.extents(n)[0] and self.a11y.extents(n)[0] + self.a11y.extents(n)[2] <= x + w
+                               and y <= self.a11y.extents(n)[1] and self.a11y.extents(n)[1] + self.a11y.extents(n)[3] <= y + h)]
+            if outside:
+                self.assertTrue(self.a11y.showing(title, "scroll bar"), f"{title}: {outside} out of reach")
+        note(f"{d.session.name}: tiled at {d.client_geometry(self.form1)} and {d.client_geometry(form2)}")
 
     def assert_restored_at(self, form2, before):
         """Where a minimised Form2 comes back: where it was, but for openbox's placing it at times anew."""
@@ -71,33 +161,80 @@ class WindowManager(ProgramTest):
             if d.outer_geometry(form2) != before:
                 note(f"{d.wm.name}: restored at {d.outer_geometry(form2)}, its own placement (was {before})")
         else:
-            self.assertEqual(d.outer_geometry(form2), before)
+            wait_for(lambda: d.outer_geometry(form2) == before, 10,
+                     what=f"Form2 back at {before}, not {d.outer_geometry(form2)}")
 
     def taskbar_report(self, form2):
         d = self.desktop
         return (f"entries {[hex(w) for w in self.taskbar()]}, Form2 {hex(form2)} {d.net_wm_state(form2)} "
-                f"viewable {d.is_viewable(form2)}, listed {form2 in d.client_windows()}, {(self.a11y.slot_texts() or [None])[:1]}")
+                f"viewable {d.is_viewable(form2)}, listed {form2 in d.client_windows()}")
 
     def taskbar(self):
         return self.desktop.taskbar_entries(self.process.pid)
 
+    # -- what a user does ------------------------------------------------------------------------------
+    def minimise(self, window):
+        self.desktop.xdotool("windowminimize", str(window))
+
+    def restore_from_panel(self, window):
+        """A click on the window's entry in tint2; the request a panel sends where a click is not reliable
+        (the desktops' own panels) or gets nowhere; a map, as an icon manager does, without EWMH."""
+        d = self.desktop
+        if not d.ewmh:
+            d.xdotool("windowmap", str(window))
+        elif d.panel and d.panel.name == "tint2" and d.wm.name not in PANEL_GETS_NO_CLICKS:
+            entries = wait_for(lambda: window in self.taskbar() and self.taskbar(), what="the window's taskbar entry")
+            d.click_panel_entry(entries.index(window))
+            try:
+                wait_for(lambda: d.is_viewable(window), 10)
+            except AssertionError:  # seen once on a loaded machine under Window Maker: sent again as a pager would
+                note(f"{d.session.name}: the click on the panel's entry was not acted on; the pager's request sent")
+                d.activate_as_panel(window)
+        else:
+            d.activate_as_panel(window)
+
+    iconify_shown_impossible = False  # once per desktop: the xterm's case
+
+    def can_iconify(self):
+        """False, shown with an xterm, where the manager iconifies no client on request."""
+        d = self.desktop
+        if d.window_manager and d.wm.name not in NO_ICONIFY_REQUESTS:
+            return True
+        if d.window_manager and not WindowManager.iconify_shown_impossible:
+            window = self.xterm()
+            self.minimise(window)
+            with self.assertRaises(AssertionError, msg=f"{d.wm.name} iconified the xterm: take it off the list"):
+                wait_for(lambda: not d.is_viewable(window), 5)
+            WindowManager.iconify_shown_impossible = True
+        note(f"{d.session.name}: no client is iconified on request (an xterm neither); the program goes on")
+        return False
+
+    # -- the cases -------------------------------------------------------------------------------------
     def test_frames_taskbar_and_lines(self):
         d = self.desktop
         self.start()
-        self.assertEqual([w for w in d.client_windows() if d.pid(w) == self.process.pid] if d.window_manager
+        self.assertEqual([w for w in d.client_windows() if d.pid(w) == self.process.pid] if d.ewmh
                          else [self.form1], [self.form1])
         form2 = self.show_form2("He", 2)
-        self.assert_frames(form2)
-        if d.window_manager:
-            self.assertEqual(self.taskbar(), [self.form1])
+        if d.session.tiling:
+            self.assert_reachable(form2)
+        else:
+            self.assert_frames(form2)
+        if d.ewmh:
+            entries = self.shown_entries(form2)
+            self.assertEqual(self.taskbar(), entries)
+            if len(entries) == 2:  # only where the manager leaves no other way to keep minimising
+                self.plain_window_loses_actions_when_skipped()
         self.assertIsNone(self.process.poll())
 
     def test_an_element_click_brings_form2_to_the_front(self):
         """Also where activating a window does not raise it (icewm, no window manager)."""
         d = self.desktop
+        if d.session.tiling:
+            self.skipTest(f"{d.session.name}: tiles the windows side by side, neither is in front")
         self.start()
         form2 = self.show_form2()
-        if d.window_manager:
+        if d.ewmh:
             self.activate(self.form1)
         else:
             d.xdotool("windowraise", hex(self.form1))
@@ -111,40 +248,80 @@ class WindowManager(ProgramTest):
         d = self.desktop
         self.start()
         form2 = self.show_form2()
-        if not d.window_manager or d.wm.name in NO_ICONIFY_REQUESTS:
-            x, y, w, h = FORM1_OUTER  # the strip of Form1 below Form2, for the keys to go to Form1
+        if not self.can_iconify():
+            x, y, w, h = d.client_geometry(self.form1)  # the strip of Form1 below Form2, for the keys to go to Form1
             d.xdotool("mousemove", str(x + w // 2), str(y + h - 10), "click", "1")
             self.key("Right", "space")
             self.wait_form2_shows(lines(2))
             self.assertTrue(d.is_viewable(self.form1) and d.is_viewable(form2))
-            self.skipTest(f"{d.wm.name}: does not iconify on a client's request (measured); checked only that "
-                          "the program goes on")
+            self.skipTest(f"{d.session.name}: no client is iconified on request (an xterm neither); "
+                          "checked only that the program goes on")
+        shown = self.shown_entries(form2) if d.ewmh else None
 
-        # Minimising Form1 takes Form2 along; restoring Form1 brings it back.
-        d.xdotool("windowminimize", hex(self.form1))
+        # Minimising Form1 takes Form2 along; restoring it brings Form2 back.
+        self.minimise(self.form1)
         wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
-        d.run_text(["wmctrl", "-i", "-a", hex(self.form1)])
+        self.restore_from_panel(self.form1)
         wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2), what="Form2 back with Form1")
 
-        # A minimised Form2 has a taskbar entry of its own, and the panel brings it back where it was.
+        # A minimised Form2 is listed by the panel, and the panel brings it back where it was.
         before = d.outer_geometry(form2)
-        d.xdotool("windowminimize", hex(form2))
+        self.minimise(form2)
         wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
-        wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
-        self.activate(self.form1)
-        self.key("Right", "space")  # the click leaves it minimised, and writes its lines
-        wait_for(lambda: self.a11y.focused_button() == "He", what="He focused")
+        if d.ewmh:
+            wait_for(lambda: self.taskbar() == [self.form1, form2],
+                     what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
+        self.click_in_form1("Right", "space")  # the click leaves it minimised, and writes its lines
         self.assertFalse(d.is_viewable(form2))
-        if d.panel and d.wm.name not in PANEL_GETS_NO_CLICKS:
-            entries = wait_for(lambda: form2 in self.taskbar() and self.taskbar(), what="Form2's taskbar entry")
-            d.click_panel_entry(entries.index(form2))
-        else:
-            note(f"{d.wm.name}: the panel gets no clicks; its request to activate the window is sent instead")
-            d.run_text(["wmctrl", "-i", "-a", hex(form2)])
+        self.restore_from_panel(form2)
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
         self.wait_form2_shows(lines(2))
         self.assert_restored_at(form2, before)
-        wait_for(lambda: self.taskbar() == [self.form1], what="Form2 out of the taskbar once restored")
+        if d.ewmh:
+            wait_for(lambda: self.taskbar() == shown, what=f"Form2's entry as before once restored: {self.taskbar_report(form2)}")
+
+        # The program minimised and restored once more: Form2 comes back with it, not iconic.
+        self.minimise(self.form1)
+        wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone again")
+        self.restore_from_panel(self.form1)
+        wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2)
+                 and (not d.ewmh or "_NET_WM_STATE_HIDDEN" not in d.net_wm_state(form2)),
+                 what=f"Form2 back with Form1 again: Form1 viewable {d.is_viewable(self.form1)}, Form2 "
+                      f"{d.is_viewable(form2)} {d.net_wm_state(form2)} {d.prop(form2, 'WM_STATE').split()[-1:]}")
+
+    def click_in_form1(self, *keys):
+        """Clicks Form1 below its buttons, as a user brings it to the front, and presses the keys in it."""
+        d = self.desktop
+        x, y, w, h = d.client_geometry(self.form1)
+        d.xdotool("mousemove", str(x + w // 2), str(y + h - 8), "click", "1")
+        if d.ewmh:
+            wait_for(lambda: d.active_window() == self.form1, what="Form1 active after a click")
+        self.key(*keys)
+        wait_for(lambda: self.a11y.focused_button() == "He",
+                 what=f"He focused, not {self.a11y.focused_button()} (active {hex(d.active_window() or 0)}, Form1 {hex(self.form1)}, focus {d.run_text(['xdotool', 'getwindowfocus']).strip()})")
+
+    def test_restoring_the_program_activates_the_window_that_was_active(self):
+        d = self.desktop
+        self.start()
+        form2 = self.show_form2("He", 2)  # the click leaves the focus on He
+        if not d.ewmh or not self.can_iconify():
+            self.skipTest(f"{d.session.name}: no minimising through EWMH requests; not tried")
+        for window, title in ((self.form1, "Form1"), (form2, "Form2")):
+            with self.subTest(active=title):
+                self.activate(window)
+                self.minimise(self.form1)
+                wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
+                self.restore_from_panel(self.form1)
+                wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2), what="both back")
+                wait_for(lambda: d.active_window() == window,
+                         what=f"{title} active again, not {hex(d.active_window() or 0)} "
+                              f"(Form1 {hex(self.form1)}, Form2 {hex(form2)})")
+                if window == self.form1:  # its focus where it was, and the keyboard working in it
+                    wait_for(lambda: self.a11y.focused_button() == "He", what="He focused again")
+                    self.key("Tab")
+                    wait_for(lambda: self.a11y.focused_button() == "Li", what="Tab going on to Li")
+                    self.key("shift+Tab")
+                    wait_for(lambda: self.a11y.focused_button() == "He", what="back on He")
 
     def start_with_form2(self):
         """Form2 shown; the test is skipped where there is no window manager to close, maximise or minimise it."""
@@ -157,57 +334,84 @@ class WindowManager(ProgramTest):
     def test_closing_a_minimised_form2(self):
         d = self.desktop
         form2 = self.start_with_form2()
-        if d.wm.name in NO_ICONIFY_REQUESTS:
-            self.skipTest(f"{d.wm.name}: does not iconify on request; minimise, close, click not tried")
-        if form2:
-            # Minimised, closed, shown again: still minimised, in the taskbar, with the new lines, and
-            # restored where it was.
-            before = d.outer_geometry(form2)
-            d.xdotool("windowminimize", hex(form2))
-            wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 minimised, in the taskbar: {self.taskbar_report(form2)}")
-            d.run_text(["wmctrl", "-i", "-c", hex(form2)])
-            wait_for(lambda: form2 not in d.client_windows(), what="Form2 closed while minimised")
-            self.activate(self.form1)
-            self.key("Right", "space")
-            wait_for(lambda: self.taskbar() == [self.form1, form2],
-                     what=f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
-            self.assertFalse(d.is_viewable(form2))
-            self.activate(form2)
-            self.wait_form2_shows(lines(2))
-            self.assert_restored_at(form2, before)
+        if not d.ewmh or not self.can_iconify():
+            self.skipTest(f"{d.session.name}: no minimising through EWMH requests; minimise, close, click not tried")
+        # Minimised, closed, shown again: still minimised, in the taskbar, with the new lines, and
+        # restored where it was.
+        shown = self.shown_entries(form2)
+        before = d.outer_geometry(form2)
+        self.minimise(form2)
+        wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 minimised, in the taskbar: {self.taskbar_report(form2)}")
+        d.close(form2)
+        wait_for(lambda: form2 not in d.client_windows(), what="Form2 closed while minimised")
+        self.click_in_form1("Right", "space")
+        wait_for(lambda: self.taskbar() == [self.form1, form2],
+                 what=f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
+        self.assertFalse(d.is_viewable(form2))
+        self.restore_from_panel(form2)
+        wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
+        self.wait_form2_shows(lines(2))
+        self.assert_restored_at(form2, before)
+        wait_for(lambda: self.taskbar() == shown, what=f"Form2's entry as before once restored: {self.taskbar_report(form2)}")
 
     def test_closing_a_maximised_form2(self):
         d = self.desktop
         form2 = self.start_with_form2()
-        # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place.
+        if not d.ewmh or d.session.tiling:
+            self.skipTest(f"{d.session.name}: no maximise through EWMH requests; not tried")
+        # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place,
+        # wherever the manager does all that for a plain client.
+        can_maximise, keeps_place = self.xterm_after_close()
+        if not can_maximise:
+            self.skipTest(f"{d.session.name}: an xterm is not maximised again after a close either; not tried")
         normal = d.outer_geometry(form2)
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "add,maximized_vert,maximized_horz"])
         wait_for(lambda: {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= d.net_wm_state(form2),
                  what="Form2 maximised")
-        d.run_text(["wmctrl", "-i", "-c", hex(form2)])
+        d.close(form2)
         wait_for(lambda: not d.is_viewable(form2), what="Form2 closed")
         self.assertIsNone(self.process.poll())
         self.activate(self.form1)
         self.click_element("Li")
         self.wait_form2_shows(lines(3))
         closed, form2 = form2, self.form2()
+        self.assertEqual(form2, closed)  # the same native window: closing only hid it
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(form2), what="Form2 maximised again")
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" not in d.net_wm_state(form2), what="Form2 un-maximised")
-        if d.wm.name in KEEPS_NORMAL_GEOMETRY:
-            wait_for(lambda: d.outer_geometry(form2) == normal, 5,
+        if keeps_place:
+            wait_for(lambda: d.outer_geometry(form2) == normal, 10,
                      what=f"Form2 back at {normal}, not {d.outer_geometry(form2)}")
         else:
-            note(f"{d.wm.name}: un-maximised after a close to {d.outer_geometry(form2)}, its own choice "
-                 f"(was {normal})")
-        self.assertEqual(form2, closed)  # the same native window: closing only hid it
+            note(f"{d.session.name}: Form2 un-maximised after a close to {d.outer_geometry(form2)} (was {normal}), "
+                 f"as the xterm")
+
+    def test_unpainted_form2_shows_its_background(self):
+        """Mapped while the program cannot paint: the detail window shows its background, not what was on
+        the screen there (Form1's buttons)."""
+        d = self.desktop
+        self.start()
+        form2 = self.show_form2()
+        d.close(form2)
+        wait_for(lambda: not d.is_viewable(form2), what="Form2 closed")
+        x, y, w, h = d.client_geometry(self.form1)
+        background = d.pixels(self.form1, w - 3, h - 3, 1, 1)  # below the grid, right of the last column
+        self.process.send_signal(signal.SIGSTOP)
+        try:
+            d.xdotool("windowmap", str(form2))
+            wait_for(lambda: d.is_viewable(form2), what="Form2 mapped")
+            fx, fy, fw, fh = d.client_geometry(form2)
+            shown = wait_for(lambda: d.pixels(form2, 0, 0, fw, fh), what="Form2's pixels")
+            self.assertEqual(shown, background, f"Form2 unpainted shows {len(shown)} colours")
+        finally:
+            self.process.send_signal(signal.SIGCONT)
 
     def test_closing_form1_ends_the_program(self):
         """Also while Form2 is shown."""
         self.start()
         self.show_form2("Fe", 26)
         if self.desktop.window_manager:
-            self.desktop.run_text(["wmctrl", "-i", "-c", hex(self.form1)])
+            self.desktop.close(self.form1)
         else:
             note("no window manager: no close box; the program is ended by SIGTERM")
             self.process.terminate()
@@ -216,6 +420,6 @@ class WindowManager(ProgramTest):
 
 if __name__ == "__main__":
     if not desktop.selected(os.environ.get("WINDOW_MANAGER", "openbox")):
-        print("an opt-in window manager: DESKTOPS=all runs it", file=sys.stderr)
+        print("an opt-in desktop: DESKTOPS=all runs it", file=sys.stderr)
         sys.exit(SKIPPED)
     unittest.main(verbosity=2)

@@ -144,11 +144,13 @@ class DetailWindow(ProgramTest):
         self.wait_form2_shows(lines(2))
         form2 = self.form2()
 
-        # Minimising Form1 takes Form2 along; restoring Form1 brings it back.
+        # Minimising Form1 takes Form2 along; restoring Form1 brings it back, and Form2, active when the
+        # program was minimised, is active again.
         d.xdotool("windowminimize", hex(self.form1))
         wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
-        self.activate(self.form1)
-        wait_for(lambda: d.is_viewable(form2), what="Form2 back")
+        d.run_text(["wmctrl", "-i", "-a", hex(self.form1)])
+        wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2), what="both back")
+        wait_for(lambda: d.active_window() == form2, what="Form2 active again")
         self.assertEqual(d.outer_geometry(form2), FORM2_OUTER)
 
         # Form2 minimised by the user stays minimised when an element is clicked, and takes its lines.
