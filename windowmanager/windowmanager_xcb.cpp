@@ -236,8 +236,11 @@ public:
             }
         } else if (change->atom == activeAtom_ && change->window == rootWindow(connection_)) {
             const auto active = property<xcb_window_t>(connection_, change->window, activeAtom_, XCB_ATOM_WINDOW);
-            active_ = active.empty() ? XCB_NONE : active[0];
-            activeSince_ = change->time;
+            const xcb_window_t now = active.empty() ? XCB_NONE : active[0];
+            if (now != active_) { // some managers write the same value again as they iconify another window
+                active_ = now;
+                activeSince_ = change->time;
+            }
         } else if (change->atom == actionsAtom_) {
             if (const auto found = actionWatches_.find(change->window); found != actionWatches_.end())
                 found->second();
