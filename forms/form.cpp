@@ -128,11 +128,6 @@ void Form::settleTaskbarEntry()
     });
 }
 
-bool Form::isBeingMappedAgain() const
-{
-    return relisting_->holdsMapping();
-}
-
 bool Form::event(QEvent *event)
 {
     switch (event->type()) {

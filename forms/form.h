@@ -45,9 +45,6 @@ public:
 
     void setVisible(bool visible) override;
 
-    // Withdrawn to be mapped again at once, for the window manager to read a hint anew.
-    bool isBeingMappedAgain() const;
-
     // The form whose taskbar entry a form without one of its own stands for.
     void setTaskbarEntryOwner(QWidget *owner) { entryOwner_ = owner; }
 

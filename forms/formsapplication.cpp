@@ -202,9 +202,7 @@ void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
         if (hiddenWithMainForm_.empty())
-            activeWhenMinimised_ = activeForm_ && WindowManager::activationHandedOff(activeForm_, mainForm_)
-                                       ? QPointer<Form>(mainForm_)
-                                       : activeForm_;
+            activeWhenMinimised_ = activeForm_;
         for (Form *form : forms_)
             if (form != mainForm_ && form->isVisible()) {
                 hiddenWithMainForm_.push_back(form);

@@ -59,10 +59,6 @@ void setInTaskbar(QWidget *window, bool inTaskbar);
 // Whether the window has a taskbar entry: no skip flag in its state as the window manager keeps it.
 bool inTaskbar(QWidget *window);
 
-// Whether the window manager made window the active one at the moment it iconified the other (its
-// hand-off as it took the other away), by the X server's clock.
-bool activationHandedOff(QWidget *window, QWidget *iconified);
-
 // Whether the window is on the screen now, as the X server has it: mapped and viewable, not iconified
 // (ICCCM's WM_STATE). Qt may not have heard yet of the window manager's taking it away.
 bool isOnScreen(QWidget *window);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,19 +144,8 @@ class WindowWatch : public QAbstractNativeEventFilter
 public:
     explicit WindowWatch(xcb_connection_t *connection)
         : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")),
-          stateAtom_(atom(connection, "WM_STATE")), actionsAtom_(atom(connection, "_NET_WM_ALLOWED_ACTIONS")),
-          activeAtom_(atom(connection, "_NET_ACTIVE_WINDOW"))
+          stateAtom_(atom(connection, "WM_STATE")), actionsAtom_(atom(connection, "_NET_WM_ALLOWED_ACTIONS"))
     {
-    }
-
-    // Whether the window manager made window the active one as it iconified the other, by the X server's
-    // clock (the program may have been too busy to see the order).
-    bool handedOff(xcb_window_t window, xcb_window_t iconified) const
-    {
-        constexpr int64_t sameMoment = 200; // ms
-        const auto found = iconifiedAt_.find(iconified);
-        return found != iconifiedAt_.end() && active_ == window && activeSince_
-            && std::abs(int64_t(activeSince_) - int64_t(found->second)) <= sameMoment;
     }
 
     void watchFrame(xcb_window_t window, std::function<void(QMargins)> onFrame)
@@ -203,16 +191,10 @@ public:
                     found->second(marginsFrom(values));
                 }
             }
-        } else if (change->atom == activeAtom_ && change->window == rootWindow(connection_)) {
-            const auto active = values32(connection_, change->window, activeAtom_, XCB_ATOM_WINDOW);
-            active_ = active.empty() ? XCB_NONE : active[0];
-            activeSince_ = change->time;
         } else if (change->atom == actionsAtom_) {
             if (const auto found = actionWatches_.find(change->window); found != actionWatches_.end())
                 found->second();
         } else if (change->atom == stateAtom_) {
-            if (iconic(change))
-                iconifiedAt_[change->window] = change->time;
             const auto found = withdrawalWatches_.find(change->window);
             if (found != withdrawalWatches_.end() && withdrawn(change)) {
                 const auto then = std::move(found->second);
@@ -264,15 +246,6 @@ private:
             found->second(*frame);
     }
 
-    bool iconic(const xcb_property_notify_event_t *change) const
-    {
-        constexpr uint32_t iconicState = 3;
-        if (change->state == XCB_PROPERTY_DELETE)
-            return false;
-        const auto values = values32(connection_, change->window, stateAtom_, stateAtom_);
-        return !values.empty() && values[0] == iconicState;
-    }
-
     bool withdrawn(const xcb_property_notify_event_t *change) const
     {
         if (change->state == XCB_PROPERTY_DELETE)
@@ -285,10 +258,6 @@ private:
     xcb_atom_t extentsAtom_;
     xcb_atom_t stateAtom_;
     xcb_atom_t actionsAtom_;
-    xcb_atom_t activeAtom_;
-    xcb_window_t active_ = XCB_NONE;
-    xcb_timestamp_t activeSince_ = 0;
-    std::map<xcb_window_t, xcb_timestamp_t> iconifiedAt_;
     std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
     std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
     std::map<xcb_window_t, QMargins> frames_; // the last frame each watched window was given
@@ -427,15 +396,6 @@ bool inTaskbar(QWidget *window)
     const auto states = values32(connection, xcb_window_t(window->internalWinId()),
                                              atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
     return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
-}
-
-bool activationHandedOff(QWidget *window, QWidget *iconified)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->internalWinId() || !iconified->internalWinId())
-        return false;
-    return windowWatch(connection)->handedOff(xcb_window_t(window->internalWinId()),
-                                              xcb_window_t(iconified->internalWinId()));
 }
 
 bool isOnScreen(QWidget *window)
