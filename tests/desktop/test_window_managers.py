@@ -5,7 +5,6 @@ does instead."""
 import os
 import signal
 import sys
-import time
 
 import desktop
 from expected_lines import lines
@@ -310,9 +309,6 @@ class WindowManager(ProgramTest):
         for window, title in ((self.form1, "Form1"), (form2, "Form2")):
             with self.subTest(active=title):
                 self.activate(window)
-                # A user's pause: what the manager activates as it iconifies a window is its own hand-off,
-                # which the program tells by the moment (within 200 ms), not the user's choice.
-                time.sleep(0.6)
                 self.minimise(self.form1)
                 wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
                 self.restore_from_panel(self.form1)
