@@ -250,8 +250,12 @@ private:
     {
         if (change->state == XCB_PROPERTY_DELETE)
             return true;
-        const auto values = values32(connection_, change->window, stateAtom_, stateAtom_);
-        return !values.empty() && values[0] == 0;
+        // Read from the reply, not through values32(): GCC 12 at -O2 warns falsely of a free of memory
+        // that was not allocated (-Wfree-nonheap-object) on the vector here.
+        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, change->window, stateAtom_, stateAtom_, 0, 1), nullptr));
+        return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4
+            && *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == 0;
     }
 
     xcb_connection_t *connection_;
