@@ -305,12 +305,12 @@ class Desktop:
         return self.x().intern_atom("_NET_ACTIVE_WINDOW") in (self._root_values("_NET_SUPPORTED") or [])
 
     def xlib_display(self):
-        """A python-xlib connection to this desktop's display (it reads the cookie's file from os.environ)."""
-        from Xlib import display
+        """A new python3-xlib connection to this desktop's display, for the caller to close. python3-xlib
+        takes the cookie file from the process's environment, not from the display's."""
         saved = os.environ.get("XAUTHORITY")
         os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
         try:
-            return display.Display(self.env["DISPLAY"])
+            return Xlib.display.Display(self.env["DISPLAY"])
         finally:
             if saved is None:
                 os.environ.pop("XAUTHORITY")
@@ -394,16 +394,7 @@ class Desktop:
     def x(self):
         """The test's own connection to the desktop's X server (python3-xlib), opened on first use."""
         if self._x is None:
-            # python3-xlib takes the cookie file from the process's environment, not from the display's.
-            saved = os.environ.get("XAUTHORITY")
-            os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
-            try:
-                self._x = Xlib.display.Display(self.env["DISPLAY"])
-            finally:
-                if saved is None:
-                    del os.environ["XAUTHORITY"]
-                else:
-                    os.environ["XAUTHORITY"] = saved
+            self._x = self.xlib_display()
         return self._x
 
     def _values(self, window, name):
@@ -490,25 +481,11 @@ class Desktop:
             raise AssertionError(f"no geometry for window {hex(window)}: {error}") from None
         return corner.x, corner.y, geometry.width, geometry.height
 
-    def frame_window(self, window):
-        """The window's ancestor that is a child of the root: the frame a reparenting manager drew."""
-        connection = self.xlib_display()
-        try:
-            node = connection.create_resource_object("window", window)
-            root = connection.screen().root
-            while True:
-                parent = node.query_tree().parent
-                if parent == root:
-                    return node.id
-                node = parent
-        finally:
-            connection.close()
-
     def outer_geometry(self, window):
         """(x, y, width, height) of the window with its frame, as the window manager drew it: by the frame
         it publishes or, where it publishes none, by the window it framed the client in."""
         extents = self.frame_extents(window)
-        frame = window if "=" in self.prop(window, "_NET_FRAME_EXTENTS") else self.frame_window(window)
+        frame = window if self._values(window, "_NET_FRAME_EXTENTS") is not None else self.top_level(window)
         if frame == window:
             left, right, top, bottom = extents
             x, y, w, h = self.client_geometry(window)
