@@ -232,10 +232,12 @@ class Desktop:
                        stderr=subprocess.DEVNULL)
 
         read_fd, write_fd = os.pipe()
+        # -noreset: a server that resets as its last client leaves (a short-lived one, on a desktop with no
+        # window manager) refuses the program that connects just then.
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-auth", server_auth, "-nolisten", "tcp",
              *[part for n in range(self.screens) for part in ("-screen", str(n), self.screen)],
-             "-dpi", "96", "+extension", "DAMAGE"],
+             "-dpi", "96", "-noreset", "+extension", "DAMAGE"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         self.processes.append(xvfb)
         os.close(write_fd)

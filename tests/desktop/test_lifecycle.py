@@ -41,10 +41,8 @@ class WithoutWindowManager(ProgramTest):
     window_manager = False
 
     def test_frame_is_zero_and_the_window_sits_at_its_place(self):
-        self.process = self.desktop.launch(PROGRAM)
-        form1 = wait_for(lambda: self.desktop.window_of(self.process.pid, "Form1"), what="Form1")
-        wait_for(lambda: self.desktop.is_viewable(form1), what="Form1 mapped")
-        self.assertEqual(self.desktop.client_geometry(form1), FORM1_OUTER)
+        self.start()
+        self.assertEqual(self.desktop.client_geometry(self.form1), FORM1_OUTER)
         self.send_signal(signal.SIGTERM)
         self.assertEqual(self.exit_status(), 0)
 
