@@ -214,6 +214,7 @@ void Form::setVisible(bool visible)
     if (visible && !isVisible()) {
         if (!sized_)
             applyOuterSize();
+        stateMemory_.noteShown();
         restoreStateWhenHidden();
         WindowManager::setInitialState(this, isMinimized());
         // Until it has painted, the window shows its background rather than what was on the screen there.

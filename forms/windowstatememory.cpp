@@ -9,7 +9,7 @@ constexpr std::size_t Kept = 4;
 
 void WindowStateMemory::noteGeometry(Qt::WindowStates state, const QRect &geometry)
 {
-    if (state & NotNormal)
+    if (hidden_ || (state & NotNormal))
         return;
     if (!recentNormal_.empty() && recentNormal_.back() == geometry)
         return;
@@ -20,6 +20,7 @@ void WindowStateMemory::noteGeometry(Qt::WindowStates state, const QRect &geomet
 
 void WindowStateMemory::noteHidden(Qt::WindowStates state, const QRect &geometry)
 {
+    hidden_ = true;
     stateWhenHidden_ = state & NotNormal;
     if (state & Qt::WindowMaximized)
         maximised_ = geometry;

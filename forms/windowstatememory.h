@@ -10,10 +10,14 @@
 class WindowStateMemory
 {
 public:
-    // Each move, resize and change of state of the form.
+    // Each move, resize and change of state of the form. Passed over from the time it is hidden until it is
+    // shown again: a window manager that lets go of a maximised window may say it is back at its normal
+    // size, at a place of the manager's (metacity and marco as their desktops run them), and nobody chose that.
     void noteGeometry(Qt::WindowStates state, const QRect &geometry);
     // The form is being hidden.
     void noteHidden(Qt::WindowStates state, const QRect &geometry);
+    // The form is being shown again.
+    void noteShown() { hidden_ = false; }
 
     // Minimised, maximised or full screen when last hidden.
     Qt::WindowStates stateWhenHidden() const { return stateWhenHidden_; }
@@ -28,4 +32,5 @@ private:
     std::vector<QRect> recentNormal_; // the last few while neither maximised nor minimised
     QRect maximised_;                 // when last hidden maximised
     Qt::WindowStates stateWhenHidden_;
+    bool hidden_ = false;
 };
