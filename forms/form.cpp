@@ -134,7 +134,7 @@ bool Form::event(QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
-        stateMemory_.noteGeometry(windowState(), geometry());
+        stateMemory_.noteGeometry(windowState(), geometry(), frameGeometry());
         if (event->type() != QEvent::WindowStateChange)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
@@ -190,10 +190,15 @@ void Form::Show()
 void Form::restoreStateWhenHidden()
 {
     const Qt::WindowStates state = stateMemory_.stateWhenHidden();
-    const QRect normal = stateMemory_.normalGeometry(!sizedFor_.isNull());
-    if ((state & Qt::WindowMaximized) && normal.isValid()) {
+    const auto normal = stateMemory_.normalPlacement(!sizedFor_.isNull());
+    if ((state & Qt::WindowMaximized) && normal) {
         setWindowState(Qt::WindowNoState);
-        setGeometry(normal);
+        // Placed by its frame's corner, as when first shown: Window Maker puts the frame where the window
+        // asks to be, whatever gravity it gives. Qt keeps that only while the widget's place is the window's.
+        const QRect placed(normal->frameCorner, normal->geometry.size());
+        setGeometry(placed);
+        windowHandle()->resize(placed.size());
+        windowHandle()->setFramePosition(placed.topLeft());
         WindowManager::whenMapped(this, [this, state] {
             QMetaObject::invokeMethod(this, [this, state] {
                 if (isVisible() && !isMinimized())
