@@ -195,7 +195,7 @@ void Form::restoreStateWhenHidden()
         setWindowState(Qt::WindowNoState);
         // Placed by its frame's corner, as when first shown: Window Maker puts the frame where the window
         // asks to be, whatever gravity it gives. Qt keeps that only while the widget's place is the window's.
-        const QRect placed(normal->frameCorner, normal->geometry.size());
+        const QRect placed(normal->frame.topLeft(), normal->geometry.size());
         setGeometry(placed);
         windowHandle()->resize(placed.size());
         windowHandle()->setFramePosition(placed.topLeft());
@@ -215,7 +215,7 @@ void Form::setVisible(bool visible)
     if (visible && relisting_->holdsMapping())
         return; // mapped again once the window manager has let go of it
     if (!visible && isVisible())
-        stateMemory_.noteHidden(windowState(), geometry());
+        stateMemory_.noteHidden(windowState(), geometry(), frameGeometry());
     if (visible && !isVisible()) {
         if (!sized_)
             applyOuterSize();

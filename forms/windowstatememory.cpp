@@ -11,31 +11,30 @@ void WindowStateMemory::noteGeometry(Qt::WindowStates state, const QRect &geomet
 {
     if (hidden_ || (state & NotNormal))
         return;
-    const Placement placement{geometry, frameGeometry.topLeft()};
     if (!recentNormal_.empty() && recentNormal_.back().geometry == geometry
-        && recentNormal_.back().frameCorner == placement.frameCorner)
+        && recentNormal_.back().frame == frameGeometry)
         return;
     if (recentNormal_.size() == Kept)
         recentNormal_.erase(recentNormal_.begin());
-    recentNormal_.push_back(placement);
+    recentNormal_.push_back({geometry, frameGeometry});
 }
 
-void WindowStateMemory::noteHidden(Qt::WindowStates state, const QRect &geometry)
+void WindowStateMemory::noteHidden(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry)
 {
     hidden_ = true;
     stateWhenHidden_ = state & NotNormal;
     if (state & Qt::WindowMaximized)
-        maximised_ = geometry;
+        maximised_ = {geometry, frameGeometry};
 }
 
 std::optional<WindowStateMemory::Placement> WindowStateMemory::normalPlacement(bool framed) const
 {
     for (auto recent = recentNormal_.rbegin(); recent != recentNormal_.rend(); ++recent) {
-        const QRect &geometry = recent->geometry;
-        const bool acrossOneWay = (geometry.left() == maximised_.left() && geometry.width() == maximised_.width())
-                               || (geometry.top() == maximised_.top() && geometry.height() == maximised_.height());
-        if (geometry.topLeft() != maximised_.topLeft() && geometry.size() != maximised_.size() && !acrossOneWay
-            && (geometry.topLeft() != QPoint(0, 0) || !framed))
+        const QRect &geometry = recent->geometry, &frame = recent->frame;
+        const bool maximisedOneWay = frame.width() == maximised_.frame.width()
+                                  || frame.height() == maximised_.frame.height();
+        if (geometry.topLeft() != maximised_.geometry.topLeft() && geometry.size() != maximised_.geometry.size()
+            && !maximisedOneWay && (geometry.topLeft() != QPoint(0, 0) || !framed))
             return *recent;
     }
     return std::nullopt;

@@ -17,7 +17,7 @@ public:
     // frameGeometry: the same with the window manager's frame.
     void noteGeometry(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry);
     // The form is being hidden.
-    void noteHidden(Qt::WindowStates state, const QRect &geometry);
+    void noteHidden(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry);
     // The form is being shown again.
     void noteShown() { hidden_ = false; }
 
@@ -26,20 +26,20 @@ public:
 
     struct Placement
     {
-        QRect geometry;     // the inside, as Qt places it
-        QPoint frameCorner; // the top-left corner of its frame then
+        QRect geometry; // the inside, as Qt places it
+        QRect frame;    // with the window manager's frame then
     };
 
     // Where a form hidden maximised goes back to; nothing when nothing is known. The window manager may move
     // and size a window towards its maximised place, in one step or two, before it says it is maximised:
-    // those steps share the position or the size of the maximised window, or its whole extent one way
-    // (Window Maker maximises the height first), and are passed over. Until a frame is known, Qt's passing
+    // those steps share the position or the size of the maximised window, or its frame's width or height
+    // (Window Maker and fluxbox give the height first), and are passed over. Until a frame is known, Qt's passing
     // origin while the window is reparented is passed over too.
     std::optional<Placement> normalPlacement(bool framed) const;
 
 private:
     std::vector<Placement> recentNormal_; // the last few while neither maximised nor minimised
-    QRect maximised_;                     // when last hidden maximised
+    Placement maximised_;                 // when last hidden maximised
     Qt::WindowStates stateWhenHidden_;
     bool hidden_ = false;
 };
