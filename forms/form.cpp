@@ -134,7 +134,7 @@ bool Form::event(QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
-        stateMemory_.noteGeometry(windowState(), geometry());
+        stateMemory_.noteGeometry(windowState(), geometry(), frameGeometry());
         if (event->type() != QEvent::WindowStateChange)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
@@ -190,10 +190,15 @@ void Form::Show()
 void Form::restoreStateWhenHidden()
 {
     const Qt::WindowStates state = stateMemory_.stateWhenHidden();
-    const QRect normal = stateMemory_.normalGeometry(!sizedFor_.isNull());
-    if ((state & Qt::WindowMaximized) && normal.isValid()) {
+    const auto normal = stateMemory_.normalPlacement(!sizedFor_.isNull());
+    if ((state & Qt::WindowMaximized) && normal) {
         setWindowState(Qt::WindowNoState);
-        setGeometry(normal);
+        // Placed by its frame's corner, as when first shown: Window Maker puts the frame where the window
+        // asks to be, whatever gravity it gives. Qt keeps that only while the widget's place is the window's.
+        const QRect placed(normal->frame.topLeft(), normal->geometry.size());
+        setGeometry(placed);
+        windowHandle()->resize(placed.size());
+        windowHandle()->setFramePosition(placed.topLeft());
         WindowManager::whenMapped(this, [this, state] {
             QMetaObject::invokeMethod(this, [this, state] {
                 if (isVisible() && !isMinimized())
@@ -210,10 +215,11 @@ void Form::setVisible(bool visible)
     if (visible && relisting_->holdsMapping())
         return; // mapped again once the window manager has let go of it
     if (!visible && isVisible())
-        stateMemory_.noteHidden(windowState(), geometry());
+        stateMemory_.noteHidden(windowState(), geometry(), frameGeometry());
     if (visible && !isVisible()) {
         if (!sized_)
             applyOuterSize();
+        stateMemory_.noteShown();
         restoreStateWhenHidden();
         WindowManager::setInitialState(this, isMinimized());
         // Until it has painted, the window shows its background rather than what was on the screen there.

@@ -7,29 +7,35 @@ constexpr std::size_t Kept = 4;
 
 } // namespace
 
-void WindowStateMemory::noteGeometry(Qt::WindowStates state, const QRect &geometry)
+void WindowStateMemory::noteGeometry(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry)
 {
-    if (state & NotNormal)
+    if (hidden_ || (state & NotNormal))
         return;
-    if (!recentNormal_.empty() && recentNormal_.back() == geometry)
+    if (!recentNormal_.empty() && recentNormal_.back().geometry == geometry
+        && recentNormal_.back().frame == frameGeometry)
         return;
     if (recentNormal_.size() == Kept)
         recentNormal_.erase(recentNormal_.begin());
-    recentNormal_.push_back(geometry);
+    recentNormal_.push_back({geometry, frameGeometry});
 }
 
-void WindowStateMemory::noteHidden(Qt::WindowStates state, const QRect &geometry)
+void WindowStateMemory::noteHidden(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry)
 {
+    hidden_ = true;
     stateWhenHidden_ = state & NotNormal;
     if (state & Qt::WindowMaximized)
-        maximised_ = geometry;
+        maximised_ = {geometry, frameGeometry};
 }
 
-QRect WindowStateMemory::normalGeometry(bool framed) const
+std::optional<WindowStateMemory::Placement> WindowStateMemory::normalPlacement(bool framed) const
 {
-    for (auto recent = recentNormal_.rbegin(); recent != recentNormal_.rend(); ++recent)
-        if (recent->topLeft() != maximised_.topLeft() && recent->size() != maximised_.size()
-            && (recent->topLeft() != QPoint(0, 0) || !framed))
+    for (auto recent = recentNormal_.rbegin(); recent != recentNormal_.rend(); ++recent) {
+        const QRect &geometry = recent->geometry, &frame = recent->frame;
+        const bool maximisedOneWay = frame.width() == maximised_.frame.width()
+                                  || frame.height() == maximised_.frame.height();
+        if (geometry.topLeft() != maximised_.geometry.topLeft() && geometry.size() != maximised_.geometry.size()
+            && !maximisedOneWay && (geometry.topLeft() != QPoint(0, 0) || !framed))
             return *recent;
-    return {};
+    }
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+#include <optional>
 #include <vector>
 
 // What a form must remember of its window state while it is hidden. Some window managers forget the state
@@ -10,22 +11,35 @@
 class WindowStateMemory
 {
 public:
-    // Each move, resize and change of state of the form.
-    void noteGeometry(Qt::WindowStates state, const QRect &geometry);
+    // Each move, resize and change of state of the form. Passed over from the time it is hidden until it is
+    // shown again: a window manager that lets go of a maximised window may say it is back at its normal
+    // size, at a place of the manager's (metacity and marco as their desktops run them), and nobody chose that.
+    // frameGeometry: the same with the window manager's frame.
+    void noteGeometry(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry);
     // The form is being hidden.
-    void noteHidden(Qt::WindowStates state, const QRect &geometry);
+    void noteHidden(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry);
+    // The form is being shown again.
+    void noteShown() { hidden_ = false; }
 
     // Minimised, maximised or full screen when last hidden.
     Qt::WindowStates stateWhenHidden() const { return stateWhenHidden_; }
 
-    // Where a form hidden maximised goes back to; invalid when nothing is known. The window manager may move
+    struct Placement
+    {
+        QRect geometry; // the inside, as Qt places it
+        QRect frame;    // with the window manager's frame then
+    };
+
+    // Where a form hidden maximised goes back to; nothing when nothing is known. The window manager may move
     // and size a window towards its maximised place, in one step or two, before it says it is maximised:
-    // those steps share the position or the size of the maximised window and are passed over. Until a
-    // frame is known, Qt's passing origin while the window is reparented is passed over too.
-    QRect normalGeometry(bool framed) const;
+    // those steps share the position or the size of the maximised window, or its frame's width or height
+    // (Window Maker and fluxbox give the height first), and are passed over. Until a frame is known, Qt's passing
+    // origin while the window is reparented is passed over too.
+    std::optional<Placement> normalPlacement(bool framed) const;
 
 private:
-    std::vector<QRect> recentNormal_; // the last few while neither maximised nor minimised
-    QRect maximised_;                 // when last hidden maximised
+    std::vector<Placement> recentNormal_; // the last few while neither maximised nor minimised
+    Placement maximised_;                 // when last hidden maximised
     Qt::WindowStates stateWhenHidden_;
+    bool hidden_ = false;
 };

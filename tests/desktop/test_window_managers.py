@@ -23,6 +23,9 @@ PLACES_ICONIC_MAPS_ANEW = {"openbox"}
 # the panel no clicks, blackbox and fvwm do nothing with what it then sends): the test sends what a pager
 # would.
 PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm"}
+# Where a maximised Form2 closed and shown again does not yet come back to its normal place and size once
+# un-maximised (an open fault of the program, opt-in there): the test says where it went.
+UNMAXIMISES_ELSEWHERE = {"fluxbox"}
 
 
 def note(text):
@@ -359,9 +362,9 @@ class WindowManager(ProgramTest):
         form2 = self.start_with_form2()
         if not d.ewmh or d.session.tiling:
             self.skipTest(f"{d.session.name}: no maximise through EWMH requests; not tried")
-        # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place,
-        # wherever the manager does all that for a plain client.
-        can_maximise, keeps_place = self.xterm_after_close()
+        # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place, also
+        # where a plain client mapped again at its maximised size does not get them back.
+        can_maximise, xterm_keeps_place = self.xterm_after_close()
         if not can_maximise:
             self.skipTest(f"{d.session.name}: an xterm is not maximised again after a close either; not tried")
         normal = d.outer_geometry(form2)
@@ -379,12 +382,14 @@ class WindowManager(ProgramTest):
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(form2), what="Form2 maximised again")
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" not in d.net_wm_state(form2), what="Form2 un-maximised")
-        if keeps_place:
-            wait_for(lambda: d.outer_geometry(form2) == normal, 10,
-                     what=f"Form2 back at {normal}, not {d.outer_geometry(form2)}")
-        else:
+        if d.wm.name in UNMAXIMISES_ELSEWHERE:
             note(f"{d.session.name}: Form2 un-maximised after a close to {d.outer_geometry(form2)} (was {normal}), "
-                 f"as the xterm")
+                 "an open fault")
+            return
+        wait_for(lambda: d.outer_geometry(form2) == normal, 10,
+                 what=f"Form2 back at {normal}, not {d.outer_geometry(form2)}")
+        if not xterm_keeps_place:
+            note(f"{d.session.name}: Form2 un-maximised after a close back at {normal}, unlike the xterm")
 
     def test_unpainted_form2_shows_its_background(self):
         """Mapped while the program cannot paint: the detail window shows its background, not what was on
