@@ -40,7 +40,8 @@ bool offersFewerActions(QWidget *window, QWidget *other);
 void setBackground(QWidget *window, QColor colour);
 
 // Calls then, once, from the event loop, when the window manager has let go of the window that was just
-// hidden (ICCCM: its WM_STATE is Withdrawn or gone); only then may the window be mapped as a new one.
+// hidden (ICCCM: its WM_STATE is Withdrawn or gone, or it is handed back to the root); only then may the
+// window be mapped as a new one.
 void whenWithdrawn(QWidget *window, std::function<void()> then);
 
 // Calls then, once, from the event loop, when the window is next mapped (at once off X11).

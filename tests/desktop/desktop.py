@@ -104,8 +104,9 @@ def _lxqt_panel_config(tmp):
 
 
 def _ctwm_config(tmp):
-    """ctwm with its defaults, less the icon manager's window and the desktop menus."""
-    _write(tmp, "ctwmrc", "NoGrabServer\nRandomPlacement\nShowIconManager\nIconifyByUnmapping\n")
+    """ctwm with its defaults, less the desktop menus, focusing on a click as the other entries do (its own
+    default, the focus following the pointer, gives the keyboard to whatever lies under the pointer)."""
+    _write(tmp, "ctwmrc", "NoGrabServer\nRandomPlacement\nShowIconManager\nIconifyByUnmapping\nClickToFocus\n")
 
 
 def _twm_config(tmp):
@@ -302,7 +303,7 @@ class Desktop:
         check = self._root_values("_NET_SUPPORTING_WM_CHECK")
         if not check or self._values(check[0], "_NET_SUPPORTING_WM_CHECK") != check:
             return False
-        return self.x().intern_atom("_NET_ACTIVE_WINDOW") in (self._root_values("_NET_SUPPORTED") or [])
+        return self.supports("_NET_ACTIVE_WINDOW")
 
     def xlib_display(self):
         """A new python3-xlib connection to this desktop's display, for the caller to close. python3-xlib
@@ -316,6 +317,10 @@ class Desktop:
                 os.environ.pop("XAUTHORITY")
             else:
                 os.environ["XAUTHORITY"] = saved
+
+    def supports(self, hint):
+        """The window manager lists the hint in _NET_SUPPORTED."""
+        return self.x().intern_atom(hint) in (self._root_values("_NET_SUPPORTED") or [])
 
     def redirect_taken(self):
         """Some client has taken the root's substructure redirect: a window manager, EWMH or not, runs."""
@@ -538,7 +543,7 @@ class Desktop:
     def close(self, window):
         """Closes the window as its frame's close box does: through the manager where it takes requests,
         else by WM_DELETE_WINDOW to the client, which is what the manager would send."""
-        if self.ewmh:
+        if self.ewmh and self.supports("_NET_CLOSE_WINDOW"):
             self.run_text(["wmctrl", "-i", "-c", hex(window)])
             return
         from Xlib import X, Xatom, protocol  # noqa: F401

@@ -5,6 +5,7 @@ does instead."""
 import os
 import signal
 import sys
+import time
 
 import desktop
 from expected_lines import lines
@@ -172,6 +173,26 @@ class WindowManager(ProgramTest):
     def taskbar(self):
         return self.desktop.taskbar_entries(self.process.pid)
 
+    def longest_unlisted(self, window, steady=0.5):
+        """Seconds the window is off the manager's list at a stretch, until it has been listed for the steady
+        time: a minimised Form2 is withdrawn and mapped again, for the panel to list it."""
+        d = self.desktop
+        longest, left, listed_since = 0.0, None, None
+
+        def listed_steadily():
+            nonlocal longest, left, listed_since
+            now = time.monotonic()
+            if window in (d._root_values("_NET_CLIENT_LIST") or []):
+                if left is not None:
+                    longest, left = max(longest, now - left), None
+                listed_since = listed_since or now
+                return now - listed_since >= steady
+            left, listed_since = left or now, None
+            return False
+
+        wait_for(listed_steadily, interval=0.005, what=f"{hex(window)} listed again")
+        return longest
+
     # -- what a user does ------------------------------------------------------------------------------
     def minimise(self, window):
         self.desktop.xdotool("windowminimize", str(window))
@@ -268,7 +289,9 @@ class WindowManager(ProgramTest):
         before = d.outer_geometry(form2)
         self.minimise(form2)
         wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
-        if d.ewmh:
+        if d.ewmh:  # listed again at once, not once a bound for a manager that never lets go has passed
+            unlisted = self.longest_unlisted(form2)
+            self.assertLess(unlisted, 0.8, f"Form2 off the panel's list for {unlisted:.2f}s once minimised")
             wait_for(lambda: self.taskbar() == [self.form1, form2],
                      what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
         self.click_in_form1("Right", "space")  # the click leaves it minimised, and writes its lines
