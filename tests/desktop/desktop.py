@@ -514,15 +514,15 @@ class Desktop:
         finally:
             connection.close()
 
-    def plain_window(self, title, skip_taskbar=False):
-        """A window of a client that does nothing else (python-xlib), mapped with the skip flag if asked;
-        returns (connection, window id): the window lives until the connection is closed."""
-        from Xlib import X, Xatom
+    def plain_window(self, title, skip_taskbar=False, iconic=False):
+        """A window of a client that does nothing else (python-xlib), mapped with the skip flag or iconified
+        if asked; returns (connection, window id): the window lives until the connection is closed."""
+        from Xlib import X, Xatom, Xutil
         connection = self.xlib_display()
         window = connection.screen().root.create_window(300, 200, 400, 300, 0, X.CopyFromParent, X.InputOutput,
                                                         X.CopyFromParent, background_pixel=connection.screen().white_pixel)
         window.set_wm_name(title)
-        window.set_wm_hints(flags=0)
+        window.set_wm_hints(flags=Xutil.StateHint, initial_state=Xutil.IconicState) if iconic else window.set_wm_hints(flags=0)
         window.set_wm_normal_hints(flags=1 | 4, min_width=1, min_height=1)
         window.change_property(connection.intern_atom("_NET_WM_NAME"), connection.intern_atom("UTF8_STRING"), 8,
                                title.encode())
@@ -557,6 +557,11 @@ class Desktop:
             connection.sync()
         finally:
             connection.close()
+
+    def keyboard_focus(self):
+        """The window that has the keyboard, whatever the manager says is active."""
+        focus = self.x().get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
 
     def active_window(self):
         value = self._root_values("_NET_ACTIVE_WINDOW")

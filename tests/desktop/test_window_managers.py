@@ -24,6 +24,10 @@ PLACES_ICONIC_MAPS_ANEW = {"openbox"}
 # the panel no clicks, blackbox and fvwm do nothing with what it then sends): the test sends what a pager
 # would.
 PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm"}
+# Window managers that take the keyboard from the window that has it whenever another window is mapped
+# iconified (measured with an xterm and a plain window: jwm gives it to the root while it still names the
+# xterm active, sawfish to a window of its own); a click gives it back.
+ICONIC_MAP_TAKES_FOCUS = {"jwm", "sawfish"}
 
 
 def note(text):
@@ -197,6 +201,18 @@ class WindowManager(ProgramTest):
     def minimise(self, window):
         self.desktop.xdotool("windowminimize", str(window))
 
+    def minimise_form2(self, form2):
+        """Minimised, and listed by the panel once the program has listed it again (withdrawn and mapped anew)."""
+        d = self.desktop
+        self.minimise(form2)
+        wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
+        if not d.ewmh:
+            return
+        unlisted = self.longest_unlisted(form2)  # at once, not after a bound for a manager that never lets go
+        self.assertLess(unlisted, 0.8, f"Form2 off the panel's list for {unlisted:.2f}s once minimised")
+        wait_for(lambda: self.taskbar() == [self.form1, form2],
+                 what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
+
     def restore_from_panel(self, window):
         """A click on the window's entry in tint2; the request a panel sends where a click is not reliable
         (the desktops' own panels) or gets nowhere; a map, as an icon manager does, without EWMH."""
@@ -229,6 +245,32 @@ class WindowManager(ProgramTest):
             WindowManager.iconify_shown_impossible = True
         note(f"{d.session.name}: no client is iconified on request (an xterm neither); the program goes on")
         return False
+
+    iconic_map_shown_taking_focus = False  # once per desktop: the xterm's case
+
+    def iconic_map_takes_focus(self):
+        """True, shown with an xterm, where the manager takes the keyboard away as a window is mapped iconified."""
+        d = self.desktop
+        if d.wm.name not in ICONIC_MAP_TAKES_FOCUS:
+            return False
+        if not WindowManager.iconic_map_shown_taking_focus:
+            xterm = self.xterm()
+            x, y, w, h = d.client_geometry(xterm)
+            d.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+            wait_for(lambda: d.keyboard_focus() == xterm, what="the clicked xterm given the keyboard")
+            connection, window = d.plain_window("iconic", iconic=True)
+            try:
+                wait_for(lambda: window in d.client_windows(), what="the iconified plain window listed")
+                wait_for(lambda: d.keyboard_focus() != xterm, 5,
+                         what=f"{d.wm.name} leaving the xterm the keyboard: take it off the list")
+            finally:
+                connection.close()
+            d.close(xterm)  # neither is to stand in the panel's list or over Form1
+            wait_for(lambda: not {xterm, window} & set(d.client_windows()), what="the xterm and the plain window gone")
+            WindowManager.iconic_map_shown_taking_focus = True
+        note(f"{d.session.name}: a window mapped iconified takes the keyboard from the one that has it "
+             "(an xterm's too); a click gives it back")
+        return True
 
     # -- the cases -------------------------------------------------------------------------------------
     def test_frames_taskbar_and_lines(self):
@@ -287,13 +329,7 @@ class WindowManager(ProgramTest):
 
         # A minimised Form2 is listed by the panel, and the panel brings it back where it was.
         before = d.outer_geometry(form2)
-        self.minimise(form2)
-        wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
-        if d.ewmh:  # listed again at once, not once a bound for a manager that never lets go has passed
-            unlisted = self.longest_unlisted(form2)
-            self.assertLess(unlisted, 0.8, f"Form2 off the panel's list for {unlisted:.2f}s once minimised")
-            wait_for(lambda: self.taskbar() == [self.form1, form2],
-                     what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
+        self.minimise_form2(form2)
         self.click_in_form1("Right", "space")  # the click leaves it minimised, and writes its lines
         self.assertFalse(d.is_viewable(form2))
         self.restore_from_panel(form2)
@@ -319,7 +355,8 @@ class WindowManager(ProgramTest):
         d.xdotool("mousemove", str(x + w // 2), str(y + h - 8), "click", "1")
         if d.ewmh:
             wait_for(lambda: d.active_window() == self.form1, what="Form1 active after a click")
-        self.key(*keys)
+        if keys:
+            self.key(*keys)
         wait_for(lambda: self.a11y.focused_button() == "He",
                  what=f"He focused, not {self.a11y.focused_button()} (active {hex(d.active_window() or 0)}, Form1 {hex(self.form1)}, focus {d.run_text(['xdotool', 'getwindowfocus']).strip()})")
 
@@ -363,13 +400,19 @@ class WindowManager(ProgramTest):
         # restored where it was.
         shown = self.shown_entries(form2)
         before = d.outer_geometry(form2)
-        self.minimise(form2)
-        wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 minimised, in the taskbar: {self.taskbar_report(form2)}")
+        self.minimise_form2(form2)
         d.close(form2)
         wait_for(lambda: form2 not in d.client_windows(), what="Form2 closed while minimised")
-        self.click_in_form1("Right", "space")
+        takes_focus = self.iconic_map_takes_focus()
+        if takes_focus:  # Form2 shown again minimised takes the keyboard from Form1
+            self.click_in_form1("Right")
+            self.key("space")
+        else:
+            self.click_in_form1("Right", "space")
         wait_for(lambda: self.taskbar() == [self.form1, form2],
                  what=f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
+        if takes_focus:
+            self.click_in_form1()
         self.assertFalse(d.is_viewable(form2))
         self.restore_from_panel(form2)
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
