@@ -60,6 +60,10 @@ void setInTaskbar(QWidget *window, bool inTaskbar);
 // Whether the window has a taskbar entry: no skip flag in its state as the window manager keeps it.
 bool inTaskbar(QWidget *window);
 
+// Whether the window manager keeps a window that asks for it out of the taskbar (it lists the skip flag
+// among what it supports); false without one, where every window is listed or none.
+bool keepsOutOfTaskbar();
+
 // Whether the window is on the screen now, as the X server has it: mapped and viewable, not iconified
 // (ICCCM's WM_STATE). Qt may not have heard yet of the window manager's taking it away.
 bool isOnScreen(QWidget *window);

@@ -413,6 +413,12 @@ bool inTaskbar(QWidget *window)
     return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
 }
 
+bool keepsOutOfTaskbar()
+{
+    xcb_connection_t *connection = x11Connection();
+    return connection && managerSupports(connection, rootWindow(connection), "_NET_WM_STATE_SKIP_TASKBAR");
+}
+
 bool isOnScreen(QWidget *window)
 {
     xcb_connection_t *connection = x11Connection();

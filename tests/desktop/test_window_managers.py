@@ -21,9 +21,9 @@ NO_ICONIFY_REQUESTS = {"mutter", "i3"}
 # Window managers that at times place anew a window mapped iconified, whatever place it asks for (measured).
 PLACES_ICONIC_MAPS_ANEW = {"openbox"}
 # Window managers under which a click on tint2's entry does not bring a window back (measured: fluxbox gives
-# the panel no clicks, blackbox and fvwm do nothing with what it then sends): the test sends what a pager
-# would.
-PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm"}
+# the panel no clicks, blackbox, fvwm and ctwm do nothing with what it then sends, ctwm for an xterm too):
+# the test sends what a pager would.
+PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm", "ctwm"}
 # Window managers that take the keyboard from the window that has it whenever another window is mapped
 # iconified (measured with an xterm and a plain window: jwm gives it to the root while it still names the
 # xterm active, sawfish to a window of its own); a click gives it back.
@@ -59,6 +59,36 @@ class WindowManager(ProgramTest):
         lost = offered[0] - offered[1]
         self.assertTrue(lost, f"{d.session.name} offers a skipped plain window as much: {offered}")
         note(f"{d.session.name}: a plain window mapped with the skip flag loses {sorted(lost)}")
+
+    def plain_window_listed_when_skipped(self):
+        """Where the manager does not keep windows out of the taskbar: a plain window mapped with the skip flag
+        loses it, and the panel lists it."""
+        d = self.desktop
+        connection, window = d.plain_window("plain skipped", True)
+        self.addCleanup(connection.close)
+        wait_for(lambda: window in d.client_windows(), what="the plain window listed")
+        wait_for(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in d.net_wm_state(window), 5,
+                 what=f"{d.session.name} keeping the plain window's skip flag: it is not to be on the list")
+        note(f"{d.session.name}: no skip flag among what it supports, and a plain window's is dropped: Form2 is "
+             "listed while shown")
+
+    def unmapped_within(self, window, seconds):
+        """Whether the window is unmapped within the time, as its own X events tell (a withdrawal and mapping
+        anew is too quick to poll for)."""
+        from Xlib import X
+        connection = self.desktop.xlib_display()
+        try:
+            connection.create_resource_object("window", window).change_attributes(event_mask=X.StructureNotifyMask)
+            connection.sync()
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                while connection.pending_events():
+                    if connection.next_event().type == X.UnmapNotify:
+                        return True
+                time.sleep(0.02)
+            return False
+        finally:
+            connection.close()
 
     def xterm_after_close(self):
         """An xterm maximised, unmapped, mapped again and (if maximised again) un-maximised:
@@ -286,7 +316,9 @@ class WindowManager(ProgramTest):
         if d.ewmh:
             entries = self.shown_entries(form2)
             self.assertEqual(self.taskbar(), entries)
-            if len(entries) == 2:  # only where the manager leaves no other way to keep minimising
+            if len(entries) == 2 and not d.supports("_NET_WM_STATE_SKIP_TASKBAR"):
+                self.plain_window_listed_when_skipped()
+            elif len(entries) == 2:  # only where the manager leaves no other way to keep minimising
                 self.plain_window_loses_actions_when_skipped()
         self.assertIsNone(self.process.poll())
 
@@ -334,6 +366,8 @@ class WindowManager(ProgramTest):
         self.assertFalse(d.is_viewable(form2))
         self.restore_from_panel(form2)
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
+        if d.ewmh and not d.supports("_NET_WM_STATE_SKIP_TASKBAR"):  # no entry to ask for: nothing to map anew for
+            self.assertFalse(self.unmapped_within(form2, 1.5), "Form2 withdrawn and mapped anew once restored")
         self.wait_form2_shows(lines(2))
         self.assert_restored_at(form2, before)
         if d.ewmh:
