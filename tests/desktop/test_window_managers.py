@@ -28,6 +28,9 @@ PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm", "ctwm"}
 # iconified (measured with an xterm and a plain window: jwm gives it to the root while it still names the
 # xterm active, sawfish to a window of its own); a click gives it back.
 ICONIC_MAP_TAKES_FOCUS = {"jwm", "sawfish"}
+# Window managers that take a request to add a state as one to toggle it (measured: ctwm un-maximises a plain
+# window asked a second time to be maximised). Qt asks twice as it maximises a mapped window.
+STATE_ADD_TOGGLES = {"ctwm"}
 
 
 def note(text):
@@ -89,6 +92,19 @@ class WindowManager(ProgramTest):
             return False
         finally:
             connection.close()
+
+    def plain_window_unmaximised_by_a_second_add(self):
+        """A plain window asked twice to be maximised, as the EWMH request to add the state: not maximised."""
+        d = self.desktop
+        connection, window = d.plain_window("plain maximised twice")
+        self.addCleanup(connection.close)
+        wait_for(lambda: window in d.client_windows(), what="the plain window listed")
+        maximised = lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(window)  # noqa: E731
+        d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz"])
+        wait_for(maximised, what="the plain window maximised")
+        d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz"])
+        wait_for(lambda: not maximised(), 5, what=f"{d.wm.name} keeping the plain window maximised: take it off the list")
+        note(f"{d.session.name}: a second request to add the maximised state un-maximises a plain window")
 
     def xterm_after_close(self):
         """An xterm maximised, unmapped, mapped again and (if maximised again) un-maximised:
@@ -461,6 +477,10 @@ class WindowManager(ProgramTest):
             self.skipTest(f"{d.session.name}: no maximise through EWMH requests; not tried")
         # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place,
         # wherever the manager does all that for a plain client.
+        if d.wm.name in STATE_ADD_TOGGLES:
+            self.plain_window_unmaximised_by_a_second_add()
+            self.skipTest(f"{d.session.name}: a request to add the maximised state toggles it, a plain window's "
+                          "too, and Qt sends it twice; not tried")
         can_maximise, keeps_place = self.xterm_after_close()
         if not can_maximise:
             self.skipTest(f"{d.session.name}: an xterm is not maximised again after a close either; not tried")
