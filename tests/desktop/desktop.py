@@ -610,10 +610,7 @@ DESKTOPS = {session.name: session for session in (
     Session("metacity", METACITY, env=BARE),
     Session("mutter", MUTTER, env=BARE),
     Session("icewm", _helper("icewm", "icewm", "--config={tmp}/icewm-preferences", prepare=_icewm_config)),
-    # Open fault: a minimised Form2 that the panel's request should bring back often stays iconic under
-    # fluxbox (failed 5 runs in a row on an idle machine, once in a loaded one); opt-in until it is mended.
-    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config),
-            opt_in=True),
+    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config)),
     Session("none"),
     Session("xfce", _helper("xfwm4", "xfwm4", "--compositor=on", "--sm-client-disable"), "xfce4-panel",
             {"XDG_CURRENT_DESKTOP": "XFCE"}),
@@ -627,15 +624,13 @@ DESKTOPS = {session.name: session for session in (
     Session("openbox-picom", OPENBOX, compositor="picom"),
     Session("blackbox", _helper("blackbox", "blackbox")),
     Session("fvwm", _helper("fvwm", "fvwm", "-f", "{tmp}/fvwm-config", prepare=_fvwm_config)),
-    # After a minimised detail window is closed, jwm says Form1 is active but keeps the keyboard focus on a
-    # window of its own, clicks on Form1 included (measured); not pursued.
-    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config), opt_in=True),
+    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config)),
     Session("wmaker", _helper("wmaker", "wmaker", "--no-autolaunch", prepare=_wmaker_config)),
     Session("twm", _helper("twm", "twm", "-f", "{tmp}/twmrc", prepare=_twm_config, ready=Desktop.redirect_taken),
             panel="", ewmh=False),
     Session("i3", _helper("i3", "i3", "-c", "{tmp}/i3-config", prepare=_i3_config), tiling=True),
-    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config), opt_in=True),
-    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config), opt_in=True),
+    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config)),
+    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config)),
     Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
             env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
 )}
