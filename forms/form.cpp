@@ -138,8 +138,9 @@ bool Form::event(QEvent *event)
         if (event->type() != QEvent::WindowStateChange)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
-        // exactly as long as it is minimised.
-        if (!inTaskbar_ && !ownEntry_ && isVisible()) {
+        // exactly as long as it is minimised. Where the manager lists every window (ctwm) there is nothing
+        // to ask for, and mapping the form anew would only make it blink.
+        if (!inTaskbar_ && !ownEntry_ && isVisible() && WindowManager::keepsOutOfTaskbar()) {
             if (isMinimized() && relisting_->mappedAnewJustNow()) {
                 // Mapped anew as a normal window and iconified by the manager itself (fvwm, for a window
                 // it iconified before): put back as it was.

@@ -40,7 +40,8 @@ bool offersFewerActions(QWidget *window, QWidget *other);
 void setBackground(QWidget *window, QColor colour);
 
 // Calls then, once, from the event loop, when the window manager has let go of the window that was just
-// hidden (ICCCM: its WM_STATE is Withdrawn or gone); only then may the window be mapped as a new one.
+// hidden (ICCCM: its WM_STATE is Withdrawn or gone, or it is handed back to the root); only then may the
+// window be mapped as a new one.
 void whenWithdrawn(QWidget *window, std::function<void()> then);
 
 // Calls then, once, from the event loop, when the window is next mapped (at once off X11).
@@ -58,6 +59,10 @@ void setInTaskbar(QWidget *window, bool inTaskbar);
 
 // Whether the window has a taskbar entry: no skip flag in its state as the window manager keeps it.
 bool inTaskbar(QWidget *window);
+
+// Whether the window manager keeps a window that asks for it out of the taskbar (it lists the skip flag
+// among what it supports); false without one, where every window is listed or none.
+bool keepsOutOfTaskbar();
 
 // Whether the window is on the screen now, as the X server has it: mapped and viewable, not iconified
 // (ICCCM's WM_STATE). Qt may not have heard yet of the window manager's taking it away.

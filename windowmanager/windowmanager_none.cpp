@@ -10,6 +10,7 @@ void WindowManager::whenWithdrawn(QWidget *, std::function<void()> then) { then(
 void WindowManager::whenMapped(QWidget *, std::function<void()> then) { then(); }
 void WindowManager::forget(QWidget *) {}
 bool WindowManager::inTaskbar(QWidget *) { return true; }
+bool WindowManager::keepsOutOfTaskbar() { return false; }
 bool WindowManager::isOnScreen(QWidget *window) { return window->isVisible() && !window->isMinimized(); }
 void WindowManager::setInitialState(QWidget *, bool) {}
 void WindowManager::setInTaskbar(QWidget *, bool) {}

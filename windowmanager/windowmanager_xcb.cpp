@@ -175,7 +175,12 @@ public:
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         const auto type = event->response_type & 0x7f;
         if (type == XCB_REPARENT_NOTIFY) {
-            putBackAtFrameCorner(reinterpret_cast<const xcb_reparent_notify_event_t *>(event));
+            const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+            // Handed back to the root: the manager has let go, whatever it leaves in WM_STATE (fluxbox
+            // leaves a window withdrawn while iconified marked Iconic).
+            if (reparent->parent == rootWindow(connection_))
+                letGo(reparent->window);
+            putBackAtFrameCorner(reparent);
             return false;
         }
         if (type == XCB_MAP_NOTIFY)
@@ -195,17 +200,23 @@ public:
             if (const auto found = actionWatches_.find(change->window); found != actionWatches_.end())
                 found->second();
         } else if (change->atom == stateAtom_) {
-            const auto found = withdrawalWatches_.find(change->window);
-            if (found != withdrawalWatches_.end() && withdrawn(change)) {
-                const auto then = std::move(found->second);
-                withdrawalWatches_.erase(found);
-                then();
-            }
+            if (withdrawalWatches_.count(change->window) && withdrawn(change))
+                letGo(change->window);
         }
         return false; // Qt reads these too
     }
 
 private:
+    void letGo(xcb_window_t window)
+    {
+        const auto found = withdrawalWatches_.find(window);
+        if (found == withdrawalWatches_.end())
+            return;
+        const auto then = std::move(found->second);
+        withdrawalWatches_.erase(found);
+        then();
+    }
+
     // Qt gives the manager north-west gravity (a form gives its frame's place), so a manager that ends
     // hands a window back with its corner where the frame's was, and the next one frames it in the same
     // place. One that is killed leaves it where its inside was: the next frame would come the frame's size
@@ -400,6 +411,12 @@ bool inTaskbar(QWidget *window)
     const auto states = values32(connection, xcb_window_t(window->internalWinId()),
                                              atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
     return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
+}
+
+bool keepsOutOfTaskbar()
+{
+    xcb_connection_t *connection = x11Connection();
+    return connection && managerSupports(connection, rootWindow(connection), "_NET_WM_STATE_SKIP_TASKBAR");
 }
 
 bool isOnScreen(QWidget *window)

@@ -104,8 +104,9 @@ def _lxqt_panel_config(tmp):
 
 
 def _ctwm_config(tmp):
-    """ctwm with its defaults, less the icon manager's window and the desktop menus."""
-    _write(tmp, "ctwmrc", "NoGrabServer\nRandomPlacement\nShowIconManager\nIconifyByUnmapping\n")
+    """ctwm with its defaults, less the desktop menus, focusing on a click as the other entries do (its own
+    default, the focus following the pointer, gives the keyboard to whatever lies under the pointer)."""
+    _write(tmp, "ctwmrc", "NoGrabServer\nRandomPlacement\nShowIconManager\nIconifyByUnmapping\nClickToFocus\n")
 
 
 def _twm_config(tmp):
@@ -304,7 +305,7 @@ class Desktop:
         check = self._root_values("_NET_SUPPORTING_WM_CHECK")
         if not check or self._values(check[0], "_NET_SUPPORTING_WM_CHECK") != check:
             return False
-        return self.x().intern_atom("_NET_ACTIVE_WINDOW") in (self._root_values("_NET_SUPPORTED") or [])
+        return self.supports("_NET_ACTIVE_WINDOW")
 
     def xlib_display(self):
         """A new python3-xlib connection to this desktop's display, for the caller to close. python3-xlib
@@ -318,6 +319,10 @@ class Desktop:
                 os.environ.pop("XAUTHORITY")
             else:
                 os.environ["XAUTHORITY"] = saved
+
+    def supports(self, hint):
+        """The window manager lists the hint in _NET_SUPPORTED."""
+        return self.x().intern_atom(hint) in (self._root_values("_NET_SUPPORTED") or [])
 
     def redirect_taken(self):
         """Some client has taken the root's substructure redirect: a window manager, EWMH or not, runs."""
@@ -511,15 +516,15 @@ class Desktop:
         finally:
             connection.close()
 
-    def plain_window(self, title, skip_taskbar=False):
-        """A window of a client that does nothing else (python-xlib), mapped with the skip flag if asked;
-        returns (connection, window id): the window lives until the connection is closed."""
-        from Xlib import X, Xatom
+    def plain_window(self, title, skip_taskbar=False, iconic=False):
+        """A window of a client that does nothing else (python-xlib), mapped with the skip flag or iconified
+        if asked; returns (connection, window id): the window lives until the connection is closed."""
+        from Xlib import X, Xatom, Xutil
         connection = self.xlib_display()
         window = connection.screen().root.create_window(300, 200, 400, 300, 0, X.CopyFromParent, X.InputOutput,
                                                         X.CopyFromParent, background_pixel=connection.screen().white_pixel)
         window.set_wm_name(title)
-        window.set_wm_hints(flags=0)
+        window.set_wm_hints(flags=Xutil.StateHint, initial_state=Xutil.IconicState) if iconic else window.set_wm_hints(flags=0)
         window.set_wm_normal_hints(flags=1 | 4, min_width=1, min_height=1)
         window.change_property(connection.intern_atom("_NET_WM_NAME"), connection.intern_atom("UTF8_STRING"), 8,
                                title.encode())
@@ -540,7 +545,7 @@ class Desktop:
     def close(self, window):
         """Closes the window as its frame's close box does: through the manager where it takes requests,
         else by WM_DELETE_WINDOW to the client, which is what the manager would send."""
-        if self.ewmh:
+        if self.ewmh and self.supports("_NET_CLOSE_WINDOW"):
             self.run_text(["wmctrl", "-i", "-c", hex(window)])
             return
         from Xlib import X, Xatom, protocol  # noqa: F401
@@ -554,6 +559,11 @@ class Desktop:
             connection.sync()
         finally:
             connection.close()
+
+    def keyboard_focus(self):
+        """The window that has the keyboard, whatever the manager says is active."""
+        focus = self.x().get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
 
     def active_window(self):
         value = self._root_values("_NET_ACTIVE_WINDOW")
@@ -602,10 +612,7 @@ DESKTOPS = {session.name: session for session in (
     Session("metacity", METACITY, env=BARE),
     Session("mutter", MUTTER, env=BARE),
     Session("icewm", _helper("icewm", "icewm", "--config={tmp}/icewm-preferences", prepare=_icewm_config)),
-    # Open fault: a minimised Form2 that the panel's request should bring back often stays iconic under
-    # fluxbox (failed 5 runs in a row on an idle machine, once in a loaded one); opt-in until it is mended.
-    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config),
-            opt_in=True),
+    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config)),
     Session("none"),
     Session("xfce", _helper("xfwm4", "xfwm4", "--compositor=on", "--sm-client-disable"), "xfce4-panel",
             {"XDG_CURRENT_DESKTOP": "XFCE"}),
@@ -619,15 +626,13 @@ DESKTOPS = {session.name: session for session in (
     Session("openbox-picom", OPENBOX, compositor="picom"),
     Session("blackbox", _helper("blackbox", "blackbox")),
     Session("fvwm", _helper("fvwm", "fvwm", "-f", "{tmp}/fvwm-config", prepare=_fvwm_config)),
-    # After a minimised detail window is closed, jwm says Form1 is active but keeps the keyboard focus on a
-    # window of its own, clicks on Form1 included (measured); not pursued.
-    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config), opt_in=True),
+    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config)),
     Session("wmaker", _helper("wmaker", "wmaker", "--no-autolaunch", prepare=_wmaker_config)),
     Session("twm", _helper("twm", "twm", "-f", "{tmp}/twmrc", prepare=_twm_config, ready=Desktop.redirect_taken),
             panel="", ewmh=False),
     Session("i3", _helper("i3", "i3", "-c", "{tmp}/i3-config", prepare=_i3_config), tiling=True),
-    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config), opt_in=True),
-    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config), opt_in=True),
+    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config)),
+    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config)),
     Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
             env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
 )}

@@ -5,6 +5,7 @@ does instead."""
 import os
 import signal
 import sys
+import time
 
 import desktop
 from expected_lines import lines
@@ -20,9 +21,16 @@ NO_ICONIFY_REQUESTS = {"mutter", "i3"}
 # Window managers that at times place anew a window mapped iconified, whatever place it asks for (measured).
 PLACES_ICONIC_MAPS_ANEW = {"openbox"}
 # Window managers under which a click on tint2's entry does not bring a window back (measured: fluxbox gives
-# the panel no clicks, blackbox and fvwm do nothing with what it then sends): the test sends what a pager
-# would.
-PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm"}
+# the panel no clicks, blackbox, fvwm and ctwm do nothing with what it then sends, ctwm for an xterm too):
+# the test sends what a pager would.
+PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm", "ctwm"}
+# Window managers that take the keyboard from the window that has it whenever another window is mapped
+# iconified (measured with an xterm and a plain window: jwm gives it to the root while it still names the
+# xterm active, sawfish to a window of its own); a click gives it back.
+ICONIC_MAP_TAKES_FOCUS = {"jwm", "sawfish"}
+# Window managers that take a request to add a state as one to toggle it (measured: ctwm un-maximises a plain
+# window asked a second time to be maximised). Qt asks twice as it maximises a mapped window.
+STATE_ADD_TOGGLES = {"ctwm"}
 # Where a maximised Form2 closed and shown again does not yet come back to its normal place and size once
 # un-maximised (an open fault of the program, opt-in there): the test says where it went.
 UNMAXIMISES_ELSEWHERE = {"fluxbox"}
@@ -57,6 +65,49 @@ class WindowManager(ProgramTest):
         lost = offered[0] - offered[1]
         self.assertTrue(lost, f"{d.session.name} offers a skipped plain window as much: {offered}")
         note(f"{d.session.name}: a plain window mapped with the skip flag loses {sorted(lost)}")
+
+    def plain_window_listed_when_skipped(self):
+        """Where the manager does not keep windows out of the taskbar: a plain window mapped with the skip flag
+        loses it, and the panel lists it."""
+        d = self.desktop
+        connection, window = d.plain_window("plain skipped", True)
+        self.addCleanup(connection.close)
+        wait_for(lambda: window in d.client_windows(), what="the plain window listed")
+        wait_for(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in d.net_wm_state(window), 5,
+                 what=f"{d.session.name} keeping the plain window's skip flag: it is not to be on the list")
+        note(f"{d.session.name}: no skip flag among what it supports, and a plain window's is dropped: Form2 is "
+             "listed while shown")
+
+    def unmapped_within(self, window, seconds):
+        """Whether the window is unmapped within the time, as its own X events tell (a withdrawal and mapping
+        anew is too quick to poll for)."""
+        from Xlib import X
+        connection = self.desktop.xlib_display()
+        try:
+            connection.create_resource_object("window", window).change_attributes(event_mask=X.StructureNotifyMask)
+            connection.sync()
+            deadline = time.monotonic() + seconds
+            while time.monotonic() < deadline:
+                while connection.pending_events():
+                    if connection.next_event().type == X.UnmapNotify:
+                        return True
+                time.sleep(0.02)
+            return False
+        finally:
+            connection.close()
+
+    def plain_window_unmaximised_by_a_second_add(self):
+        """A plain window asked twice to be maximised, as the EWMH request to add the state: not maximised."""
+        d = self.desktop
+        connection, window = d.plain_window("plain maximised twice")
+        self.addCleanup(connection.close)
+        wait_for(lambda: window in d.client_windows(), what="the plain window listed")
+        maximised = lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(window)  # noqa: E731
+        d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz"])
+        wait_for(maximised, what="the plain window maximised")
+        d.run_text(["wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz"])
+        wait_for(lambda: not maximised(), 5, what=f"{d.wm.name} keeping the plain window maximised: take it off the list")
+        note(f"{d.session.name}: a second request to add the maximised state un-maximises a plain window")
 
     def xterm_after_close(self):
         """An xterm maximised, unmapped, mapped again and (if maximised again) un-maximised:
@@ -175,9 +226,41 @@ class WindowManager(ProgramTest):
     def taskbar(self):
         return self.desktop.taskbar_entries(self.process.pid)
 
+    def longest_unlisted(self, window, steady=0.5):
+        """Seconds the window is off the manager's list at a stretch, until it has been listed for the steady
+        time: a minimised Form2 is withdrawn and mapped again, for the panel to list it."""
+        d = self.desktop
+        longest, left, listed_since = 0.0, None, None
+
+        def listed_steadily():
+            nonlocal longest, left, listed_since
+            now = time.monotonic()
+            if window in (d._root_values("_NET_CLIENT_LIST") or []):
+                if left is not None:
+                    longest, left = max(longest, now - left), None
+                listed_since = listed_since or now
+                return now - listed_since >= steady
+            left, listed_since = left or now, None
+            return False
+
+        wait_for(listed_steadily, interval=0.005, what=f"{hex(window)} listed again")
+        return longest
+
     # -- what a user does ------------------------------------------------------------------------------
     def minimise(self, window):
         self.desktop.xdotool("windowminimize", str(window))
+
+    def minimise_form2(self, form2):
+        """Minimised, and listed by the panel once the program has listed it again (withdrawn and mapped anew)."""
+        d = self.desktop
+        self.minimise(form2)
+        wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
+        if not d.ewmh:
+            return
+        unlisted = self.longest_unlisted(form2)  # at once, not after a bound for a manager that never lets go
+        self.assertLess(unlisted, 0.8, f"Form2 off the panel's list for {unlisted:.2f}s once minimised")
+        wait_for(lambda: self.taskbar() == [self.form1, form2],
+                 what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
 
     def restore_from_panel(self, window):
         """A click on the window's entry in tint2; the request a panel sends where a click is not reliable
@@ -212,6 +295,32 @@ class WindowManager(ProgramTest):
         note(f"{d.session.name}: no client is iconified on request (an xterm neither); the program goes on")
         return False
 
+    iconic_map_shown_taking_focus = False  # once per desktop: the xterm's case
+
+    def iconic_map_takes_focus(self):
+        """True, shown with an xterm, where the manager takes the keyboard away as a window is mapped iconified."""
+        d = self.desktop
+        if d.wm.name not in ICONIC_MAP_TAKES_FOCUS:
+            return False
+        if not WindowManager.iconic_map_shown_taking_focus:
+            xterm = self.xterm()
+            x, y, w, h = d.client_geometry(xterm)
+            d.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+            wait_for(lambda: d.keyboard_focus() == xterm, what="the clicked xterm given the keyboard")
+            connection, window = d.plain_window("iconic", iconic=True)
+            try:
+                wait_for(lambda: window in d.client_windows(), what="the iconified plain window listed")
+                wait_for(lambda: d.keyboard_focus() != xterm, 5,
+                         what=f"{d.wm.name} leaving the xterm the keyboard: take it off the list")
+            finally:
+                connection.close()
+            d.close(xterm)  # neither is to stand in the panel's list or over Form1
+            wait_for(lambda: not {xterm, window} & set(d.client_windows()), what="the xterm and the plain window gone")
+            WindowManager.iconic_map_shown_taking_focus = True
+        note(f"{d.session.name}: a window mapped iconified takes the keyboard from the one that has it "
+             "(an xterm's too); a click gives it back")
+        return True
+
     # -- the cases -------------------------------------------------------------------------------------
     def test_frames_taskbar_and_lines(self):
         d = self.desktop
@@ -226,7 +335,9 @@ class WindowManager(ProgramTest):
         if d.ewmh:
             entries = self.shown_entries(form2)
             self.assertEqual(self.taskbar(), entries)
-            if len(entries) == 2:  # only where the manager leaves no other way to keep minimising
+            if len(entries) == 2 and not d.supports("_NET_WM_STATE_SKIP_TASKBAR"):
+                self.plain_window_listed_when_skipped()
+            elif len(entries) == 2:  # only where the manager leaves no other way to keep minimising
                 self.plain_window_loses_actions_when_skipped()
         self.assertIsNone(self.process.poll())
 
@@ -269,15 +380,13 @@ class WindowManager(ProgramTest):
 
         # A minimised Form2 is listed by the panel, and the panel brings it back where it was.
         before = d.outer_geometry(form2)
-        self.minimise(form2)
-        wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
-        if d.ewmh:
-            wait_for(lambda: self.taskbar() == [self.form1, form2],
-                     what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
+        self.minimise_form2(form2)
         self.click_in_form1("Right", "space")  # the click leaves it minimised, and writes its lines
         self.assertFalse(d.is_viewable(form2))
         self.restore_from_panel(form2)
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
+        if d.ewmh and not d.supports("_NET_WM_STATE_SKIP_TASKBAR"):  # no entry to ask for: nothing to map anew for
+            self.assertFalse(self.unmapped_within(form2, 1.5), "Form2 withdrawn and mapped anew once restored")
         self.wait_form2_shows(lines(2))
         self.assert_restored_at(form2, before)
         if d.ewmh:
@@ -299,7 +408,8 @@ class WindowManager(ProgramTest):
         d.xdotool("mousemove", str(x + w // 2), str(y + h - 8), "click", "1")
         if d.ewmh:
             wait_for(lambda: d.active_window() == self.form1, what="Form1 active after a click")
-        self.key(*keys)
+        if keys:
+            self.key(*keys)
         wait_for(lambda: self.a11y.focused_button() == "He",
                  what=f"He focused, not {self.a11y.focused_button()} (active {hex(d.active_window() or 0)}, Form1 {hex(self.form1)}, focus {d.run_text(['xdotool', 'getwindowfocus']).strip()})")
 
@@ -343,13 +453,19 @@ class WindowManager(ProgramTest):
         # restored where it was.
         shown = self.shown_entries(form2)
         before = d.outer_geometry(form2)
-        self.minimise(form2)
-        wait_for(lambda: self.taskbar() == [self.form1, form2], what=f"Form2 minimised, in the taskbar: {self.taskbar_report(form2)}")
+        self.minimise_form2(form2)
         d.close(form2)
         wait_for(lambda: form2 not in d.client_windows(), what="Form2 closed while minimised")
-        self.click_in_form1("Right", "space")
+        takes_focus = self.iconic_map_takes_focus()
+        if takes_focus:  # Form2 shown again minimised takes the keyboard from Form1
+            self.click_in_form1("Right")
+            self.key("space")
+        else:
+            self.click_in_form1("Right", "space")
         wait_for(lambda: self.taskbar() == [self.form1, form2],
                  what=f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
+        if takes_focus:
+            self.click_in_form1()
         self.assertFalse(d.is_viewable(form2))
         self.restore_from_panel(form2)
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
@@ -364,6 +480,10 @@ class WindowManager(ProgramTest):
             self.skipTest(f"{d.session.name}: no maximise through EWMH requests; not tried")
         # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place, also
         # where a plain client mapped again at its maximised size does not get them back.
+        if d.wm.name in STATE_ADD_TOGGLES:
+            self.plain_window_unmaximised_by_a_second_add()
+            self.skipTest(f"{d.session.name}: a request to add the maximised state toggles it, a plain window's "
+                          "too, and Qt sends it twice; not tried")
         can_maximise, xterm_keeps_place = self.xterm_after_close()
         if not can_maximise:
             self.skipTest(f"{d.session.name}: an xterm is not maximised again after a close either; not tried")
