@@ -72,6 +72,20 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
+    // Some window managers hand the activation to another form as they minimise the main form, before
+    // they take the main form away (at once, or later on a loaded machine): no user's choice stands so
+    // briefly.
+    activationStanding_.setSingleShot(true);
+    activationStanding_.setInterval(300);
+    connect(&activationStanding_, &QTimer::timeout, this, &FormsApplication::countActivation);
+}
+
+void FormsApplication::countActivation()
+{
+    if (activating_ && activating_->isActiveWindow() && !mainForm_->isMinimized()
+        && WindowManager::isOnScreen(mainForm_))
+        activeForm_ = activating_;
+    activating_ = nullptr;
 }
 
 FormsApplication::~FormsApplication()
@@ -171,10 +185,14 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         }
         return QApplication::eventFilter(watched, event);
     }
-    // Not what the window manager hands on to another form as it takes the main form away (minimising it).
-    if (event->type() == QEvent::WindowActivate
-        && (watched == mainForm_ || (!mainForm_->isMinimized() && WindowManager::isOnScreen(mainForm_))))
-        activeForm_ = static_cast<Form *>(watched);
+    if (event->type() == QEvent::WindowActivate) {
+        if (watched == mainForm_) {
+            activeForm_ = mainForm_;
+        } else {
+            activating_ = static_cast<Form *>(watched);
+            activationStanding_.start();
+        }
+    }
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {
             event->ignore(); // the main form is not hidden: the program ends
@@ -201,6 +219,8 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
+        activationStanding_.stop();
+        activating_ = nullptr;
         if (hiddenWithMainForm_.empty())
             activeWhenMinimised_ = activeForm_;
         for (Form *form : forms_)

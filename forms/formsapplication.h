@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -62,6 +63,7 @@ private:
     void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
+    void countActivation();
 
     ApplicationIdentity identity_;
     QString title_;
@@ -72,5 +74,7 @@ private:
     std::vector<Form *> hiddenWithMainForm_;
     bool nativeWindowsMade_ = false;
     QPointer<Form> activeForm_;          // the form activated last
+    QPointer<Form> activating_;          // another form's activation, counted once it has stood a while
+    QTimer activationStanding_;
     QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
 };
