@@ -78,6 +78,8 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     activationStanding_.setSingleShot(true);
     activationStanding_.setInterval(300);
     connect(&activationStanding_, &QTimer::timeout, this, &FormsApplication::countActivation);
+    restoreSettling_.setSingleShot(true);
+    restoreSettling_.setInterval(200); // sooner than a user's click
 }
 
 void FormsApplication::countActivation()
@@ -186,6 +188,16 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         return QApplication::eventFilter(watched, event);
     }
     if (event->type() == QEvent::WindowActivate) {
+        // A manager may focus a form the program has just mapped again, right after the activation asked
+        // for as the program came back (blackbox on a loaded machine): asked once more.
+        if (restoreSettling_.isActive() && restoredActive_ && watched != restoredActive_ && watched != mainForm_) {
+            restoreSettling_.stop();
+            Form *form = restoredActive_;
+            QMetaObject::invokeMethod(form, [form] {
+                if (form->isVisible())
+                    form->Show();
+            }, Qt::QueuedConnection);
+        }
         if (watched == mainForm_) {
             activeForm_ = mainForm_;
         } else {
@@ -221,6 +233,7 @@ void FormsApplication::followMainFormState()
     if (mainForm_->isMinimized()) {
         activationStanding_.stop();
         activating_ = nullptr;
+        restoreSettling_.stop();
         if (hiddenWithMainForm_.empty())
             activeWhenMinimised_ = activeForm_;
         for (Form *form : forms_)
@@ -234,9 +247,9 @@ void FormsApplication::followMainFormState()
     activeWhenMinimised_ = nullptr;
     const std::vector<Form *> restored = std::exchange(hiddenWithMainForm_, {});
     auto pending = std::make_shared<std::size_t>(0);
-    const auto activateWhenAllMapped = [active, pending] {
+    const auto activateWhenAllMapped = [this, active, pending] {
         if (*pending > 0 && --*pending == 0 && active)
-            active->Show();
+            activateRestored(active);
     };
     for (Form *form : restored)
         if (form != active) {
@@ -253,5 +266,12 @@ void FormsApplication::followMainFormState()
                 window->setProperty("_q_showWithoutActivating", QVariant());
         }
     if (active && (active == mainForm_ || std::find(restored.begin(), restored.end(), active) != restored.end()))
-        active->Show();
+        activateRestored(active);
+}
+
+void FormsApplication::activateRestored(Form *form)
+{
+    form->Show();
+    restoredActive_ = form;
+    restoreSettling_.start();
 }

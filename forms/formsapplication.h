@@ -64,6 +64,7 @@ private:
     void showError(const QString &message);
     void followMainFormState();
     void countActivation();
+    void activateRestored(Form *form);
 
     ApplicationIdentity identity_;
     QString title_;
@@ -76,5 +77,7 @@ private:
     QPointer<Form> activeForm_;          // the form activated last
     QPointer<Form> activating_;          // another form's activation, counted once it has stood a while
     QTimer activationStanding_;
+    QPointer<Form> restoredActive_;      // the one activated as the program came back
+    QTimer restoreSettling_;
     QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
 };

@@ -312,9 +312,12 @@ class WindowManager(ProgramTest):
         for window, title, handed_to in ((self.form1, "Form1", None), (form2, "Form2", None),
                                          (self.form1, "Form1", form2)):
             with self.subTest(active=title, **({"handed_off_to": "Form2"} if handed_to else {})):
+                # A user's pauses: after the windows come back (the program answers a manager's focusing a
+                # window it has just mapped within 0.2 s), and between activating a window and minimising
+                # the program (it counts another form's activation once it has stood 0.3 s; a hand-off
+                # stands less).
+                time.sleep(0.6)
                 self.activate(window)
-                # A user's pause between activating a window and minimising the program: the program
-                # counts another form's activation only once it has stood 0.3 s (a hand-off stands less).
                 wait_for(lambda: self.a11y.active(title), what=f"{title} active in the program")
                 time.sleep(0.6)
                 if handed_to:
