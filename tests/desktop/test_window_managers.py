@@ -313,7 +313,7 @@ class WindowManager(ProgramTest):
                                          (self.form1, "Form1", form2)):
             with self.subTest(active=title, **({"handed_off_to": "Form2"} if handed_to else {})):
                 # A user's pauses: after the windows come back (the program answers a manager's focusing a
-                # window it has just mapped within 0.2 s), and between activating a window and minimising
+                # window it has just mapped within 0.1 s), and between activating a window and minimising
                 # the program (it counts another form's activation once it has stood 0.3 s; a hand-off
                 # stands less).
                 time.sleep(0.6)
