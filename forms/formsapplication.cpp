@@ -84,7 +84,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
 
 void FormsApplication::countActivation()
 {
-    if (activating_ && activating_->isActiveWindow() && !mainForm_->isMinimized()
+    if (activating_ && mainForm_ && activating_->isActiveWindow() && !mainForm_->isMinimized()
         && WindowManager::isOnScreen(mainForm_))
         activeForm_ = activating_;
     activating_ = nullptr;
