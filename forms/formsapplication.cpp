@@ -72,6 +72,22 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
+    // Some window managers hand the activation to another form as they minimise the main form, before
+    // they take the main form away (at once, or later on a loaded machine): no user's choice stands so
+    // briefly.
+    activationStanding_.setSingleShot(true);
+    activationStanding_.setInterval(300);
+    connect(&activationStanding_, &QTimer::timeout, this, &FormsApplication::countActivation);
+    restoreSettling_.setSingleShot(true);
+    restoreSettling_.setInterval(100); // seen within 5 ms; sooner than a user's click
+}
+
+void FormsApplication::countActivation()
+{
+    if (activating_ && mainForm_ && activating_->isActiveWindow() && !mainForm_->isMinimized()
+        && WindowManager::isOnScreen(mainForm_))
+        activeForm_ = activating_;
+    activating_ = nullptr;
 }
 
 FormsApplication::~FormsApplication()
@@ -171,10 +187,24 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         }
         return QApplication::eventFilter(watched, event);
     }
-    // Not what the window manager hands on to another form as it takes the main form away (minimising it).
-    if (event->type() == QEvent::WindowActivate
-        && (watched == mainForm_ || (!mainForm_->isMinimized() && WindowManager::isOnScreen(mainForm_))))
-        activeForm_ = static_cast<Form *>(watched);
+    if (event->type() == QEvent::WindowActivate) {
+        // A manager may focus a form the program has just mapped again, right after the activation asked
+        // for as the program came back (blackbox on a loaded machine): asked once more.
+        if (restoreSettling_.isActive() && restoredActive_ && watched != restoredActive_ && watched != mainForm_) {
+            restoreSettling_.stop();
+            Form *form = restoredActive_;
+            QMetaObject::invokeMethod(form, [form] {
+                if (form->isVisible())
+                    form->Show();
+            }, Qt::QueuedConnection);
+        }
+        if (watched == mainForm_) {
+            activeForm_ = mainForm_;
+        } else {
+            activating_ = static_cast<Form *>(watched);
+            activationStanding_.start();
+        }
+    }
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {
             event->ignore(); // the main form is not hidden: the program ends
@@ -201,6 +231,9 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
+        activationStanding_.stop();
+        activating_ = nullptr;
+        restoreSettling_.stop();
         if (hiddenWithMainForm_.empty())
             activeWhenMinimised_ = activeForm_;
         for (Form *form : forms_)
@@ -214,9 +247,9 @@ void FormsApplication::followMainFormState()
     activeWhenMinimised_ = nullptr;
     const std::vector<Form *> restored = std::exchange(hiddenWithMainForm_, {});
     auto pending = std::make_shared<std::size_t>(0);
-    const auto activateWhenAllMapped = [active, pending] {
+    const auto activateWhenAllMapped = [this, active, pending] {
         if (*pending > 0 && --*pending == 0 && active)
-            active->Show();
+            activateRestored(active);
     };
     for (Form *form : restored)
         if (form != active) {
@@ -233,5 +266,12 @@ void FormsApplication::followMainFormState()
                 window->setProperty("_q_showWithoutActivating", QVariant());
         }
     if (active && (active == mainForm_ || std::find(restored.begin(), restored.end(), active) != restored.end()))
-        active->Show();
+        activateRestored(active);
+}
+
+void FormsApplication::activateRestored(Form *form)
+{
+    form->Show();
+    restoredActive_ = form;
+    restoreSettling_.start();
 }

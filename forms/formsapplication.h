@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -62,6 +63,8 @@ private:
     void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
+    void countActivation();
+    void activateRestored(Form *form);
 
     ApplicationIdentity identity_;
     QString title_;
@@ -72,5 +75,9 @@ private:
     std::vector<Form *> hiddenWithMainForm_;
     bool nativeWindowsMade_ = false;
     QPointer<Form> activeForm_;          // the form activated last
+    QPointer<Form> activating_;          // another form's activation, counted once it has stood a while
+    QTimer activationStanding_;
+    QPointer<Form> restoredActive_;      // the one activated as the program came back
+    QTimer restoreSettling_;
     QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
 };

@@ -83,6 +83,14 @@ class Accessible:
         window = self.window(window_title)
         return [n for n in self.find_all(window, role) if n.getState().contains(pyatspi.STATE_SHOWING)]
 
+    def active(self, title):
+        """Whether the program has the window active (the window manager may have said so before)."""
+        window = self.window(title)
+        try:
+            return window is not None and window.getState().contains(pyatspi.STATE_ACTIVE)
+        except Exception:  # gone while we look
+            return False
+
     def focused_button(self):
         for button in self.buttons():
             try:

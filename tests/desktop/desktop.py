@@ -542,6 +542,29 @@ class Desktop:
         """What a panel or a pager sends to bring a window back (_NET_ACTIVE_WINDOW from a pager)."""
         self.xdotool("windowactivate", str(window))
 
+    def hand_off(self, to, iconified, lag):
+        """What some managers do as they iconify a window, sent as a pager would: the activation handed to
+        another window first (_NET_ACTIVE_WINDOW), the iconify (WM_CHANGE_STATE) lag seconds after the
+        manager says so."""
+        from Xlib import X, protocol
+        connection = self.xlib_display()
+        try:
+            root = connection.screen().root
+
+            def send(window, message, values):
+                event = protocol.event.ClientMessage(window=connection.create_resource_object("window", window),
+                                                     client_type=connection.intern_atom(message),
+                                                     data=(32, values + [0] * (5 - len(values))))
+                root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+                connection.sync()
+
+            send(to, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime])
+            wait_for(lambda: self.active_window() == to, what="the window handed the activation")
+            time.sleep(lag)
+            send(iconified, "WM_CHANGE_STATE", [3])  # IconicState
+        finally:
+            connection.close()
+
     def close(self, window):
         """Closes the window as its frame's close box does: through the manager where it takes requests,
         else by WM_DELETE_WINDOW to the client, which is what the manager would send."""

@@ -6,6 +6,7 @@ import random
 import re
 import subprocess
 import sys
+import time
 import unittest
 
 import desktop
@@ -43,6 +44,7 @@ class Storm(ProgramTest):
         d.run_text(["wmctrl", "-i", "-r", hex(self.form1), "-e", "0,192,114,549,436"])
         self.activate(self.form1)
         wait_for(lambda: d.is_viewable(self.form1), what="Form1 back")
+        time.sleep(0.5)  # a user's pause: the program may be coming back from minimised, settling its windows
         form2 = d.window_of(self.process.pid, "Form2")
         if form2:  # out of the way and not minimised, so the click lands on Form1 and Form2 is seen
             d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])

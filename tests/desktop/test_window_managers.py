@@ -419,10 +419,23 @@ class WindowManager(ProgramTest):
         form2 = self.show_form2("He", 2)  # the click leaves the focus on He
         if not d.ewmh or not self.can_iconify():
             self.skipTest(f"{d.session.name}: no minimising through EWMH requests; not tried")
-        for window, title in ((self.form1, "Form1"), (form2, "Form2")):
-            with self.subTest(active=title):
+        # The last case is what jwm, fluxbox and fvwm do as they iconify Form1 (xfwm4 at times): the
+        # activation handed to Form2 just before; made here on every desktop, with a loaded manager's lag.
+        for window, title, handed_to in ((self.form1, "Form1", None), (form2, "Form2", None),
+                                         (self.form1, "Form1", form2)):
+            with self.subTest(active=title, **({"handed_off_to": "Form2"} if handed_to else {})):
+                # A user's pauses: after the windows come back (the program answers a manager's focusing a
+                # window it has just mapped within 0.1 s), and between activating a window and minimising
+                # the program (it counts another form's activation once it has stood 0.3 s; a hand-off
+                # stands less).
+                time.sleep(0.6)
                 self.activate(window)
-                self.minimise(self.form1)
+                wait_for(lambda: self.a11y.active(title), what=f"{title} active in the program")
+                time.sleep(0.6)
+                if handed_to:
+                    self.desktop.hand_off(handed_to, self.form1, lag=0.05)
+                else:
+                    self.minimise(self.form1)
                 wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
                 self.restore_from_panel(self.form1)
                 wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2), what="both back")

@@ -147,7 +147,10 @@ class DetailWindow(ProgramTest):
         form2 = self.form2()
 
         # Minimising Form1 takes Form2 along; restoring Form1 brings it back, and Form2, active when the
-        # program was minimised, is active again.
+        # program was minimised, is active again. A user's pause first: the program counts Form2's
+        # activation once it has stood 0.3 s (a window manager's hand-off as it minimises Form1 stands less).
+        wait_for(lambda: self.a11y.active("Form2"), what="Form2 active in the program")
+        time.sleep(0.6)
         d.xdotool("windowminimize", hex(self.form1))
         wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
         d.run_text(["wmctrl", "-i", "-a", hex(self.form1)])
