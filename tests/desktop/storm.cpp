@@ -86,19 +86,15 @@ public:
     // Clicks at the point only where it shows the inside of one of the given windows: a frame there (a close
     // box, a title bar's menu) or another program's window would take the click for something the storm
     // does not mean.
+    // The server is held meanwhile: a window manager still working off the storm's last move would
+    // otherwise put a frame (Form1's close box) under the point between the look and the click.
     void clickInside(std::initializer_list<xcb_window_t> windows, int x, int y, uint8_t button = 1)
     {
-        const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
-            c_, xcb_translate_coordinates(c_, root_, root_, int16_t(x), int16_t(y)), nullptr));
-        for (xcb_window_t w : windows) {
-            int left = 0, top = 0, width = 0, height = 0;
-            if (w && at && at->child == topLevelOf(w) && geometry(w, left, top, width, height) && x >= left
-                && y >= top && x < left + width && y < top + height) {
-                fakeClick(c_, root_, x, y, button);
-                return;
-            }
-        }
-        ++clicksCovered_;
+        xcb_grab_server(c_);
+        if (!clickIfInside(windows, x, y, button))
+            ++clicksCovered_;
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
     }
 
     int clicksCovered_ = 0;
@@ -131,6 +127,21 @@ public:
                                  | XCB_CONFIG_WINDOW_HEIGHT,
                              values);
         xcb_flush(c_);
+    }
+
+    bool clickIfInside(std::initializer_list<xcb_window_t> windows, int x, int y, uint8_t button)
+    {
+        const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, root_, root_, int16_t(x), int16_t(y)), nullptr));
+        for (xcb_window_t w : windows) {
+            int left = 0, top = 0, width = 0, height = 0;
+            if (w && at && at->child == topLevelOf(w) && geometry(w, left, top, width, height) && x >= left
+                && y >= top && x < left + width && y < top + height) {
+                fakeClick(c_, root_, x, y, button);
+                return true;
+            }
+        }
+        return false;
     }
 
     // The child of the root that holds w: its frame under a window manager, w itself without one.
