@@ -283,6 +283,21 @@ constexpr int totalWeight()
 }
 static_assert(totalWeight() == 100, "the storm's action weights are percentages: they must add up to 100");
 
+// Not ended: an ended program that the test has not reaped yet still answers kill(pid, 0).
+bool running(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return false;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE *stat = std::fopen(path.c_str(), "r");
+    if (!stat)
+        return false;
+    char state = '?';
+    const bool read = std::fscanf(stat, "%*d (%*[^)]) %c", &state) == 1;
+    std::fclose(stat);
+    return !read || (state != 'Z' && state != 'X');
+}
+
 const Action &actionFor(int roll)
 {
     for (const Action &action : Actions) {
@@ -313,16 +328,21 @@ int main(int argc, char **argv)
     Desktop d;
     std::mt19937 random(seed);
     std::map<std::string, int> done;
+    std::array<const char *, 8> recent{}; // the last actions, oldest first once it has come round
 
     for (int i = 0; i < count; ++i) {
-        if (kill(pid, 0) != 0) {
-            std::printf("the program is gone after %d actions\n", i);
+        if (!running(pid)) {
+            std::printf("the program is gone after %d actions; the last ones:", i);
+            for (const char *name : recent)
+                std::printf(" %s", name ? name : "");
+            std::printf("\n");
             return 1;
         }
         Turn turn{d, random, d.window(pid, "Form1"), d.window(pid, "Form2"), buttons};
         const Action &action = actionFor(turn.pick(totalWeight()));
         action.run(turn);
         ++done[action.name];
+        recent[std::size_t(i) % recent.size()] = action.name;
         if (i % 50 == 49)
             d.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
