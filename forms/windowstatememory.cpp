@@ -3,7 +3,8 @@
 namespace {
 
 constexpr Qt::WindowStates NotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
-constexpr std::size_t Kept = 4;
+// fluxbox gives four steps, and Qt notes the last one before the state: room for those and more.
+constexpr std::size_t Kept = 8;
 
 } // namespace
 
@@ -31,10 +32,10 @@ std::optional<WindowStateMemory::Placement> WindowStateMemory::normalPlacement(b
 {
     for (auto recent = recentNormal_.rbegin(); recent != recentNormal_.rend(); ++recent) {
         const QRect &geometry = recent->geometry, &frame = recent->frame;
-        const bool maximisedOneWay = frame.width() == maximised_.frame.width()
-                                  || frame.height() == maximised_.frame.height();
-        if (geometry.topLeft() != maximised_.geometry.topLeft() && geometry.size() != maximised_.geometry.size()
-            && !maximisedOneWay && (geometry.topLeft() != QPoint(0, 0) || !framed))
+        const bool maximisedOneWay = frame.width() >= maximised_.geometry.width()
+                                  || frame.height() >= maximised_.geometry.height();
+        if (geometry.topLeft() != maximised_.geometry.topLeft() && !maximisedOneWay
+            && (geometry.topLeft() != QPoint(0, 0) || !framed))
             return *recent;
     }
     return std::nullopt;

@@ -31,10 +31,11 @@ public:
     };
 
     // Where a form hidden maximised goes back to; nothing when nothing is known. The window manager may move
-    // and size a window towards its maximised place, in one step or two, before it says it is maximised:
-    // those steps share the position or the size of the maximised window, or its frame's width or height
-    // (Window Maker and fluxbox give the height first), and are passed over. Until a frame is known, Qt's passing
-    // origin while the window is reparented is passed over too.
+    // and size a window towards its maximised place, in a few steps, before it says it is maximised: those
+    // steps share the position of the maximised window, or their frame spans its width or height (Window
+    // Maker and fluxbox give the height first; fluxbox's border, and so Qt's frame, changes on the way), and
+    // are passed over. Until a frame is known, Qt's passing origin while the window is reparented is passed
+    // over too.
     std::optional<Placement> normalPlacement(bool framed) const;
 
 private:

@@ -31,9 +31,6 @@ ICONIC_MAP_TAKES_FOCUS = {"jwm", "sawfish"}
 # Window managers that take a request to add a state as one to toggle it (measured: ctwm un-maximises a plain
 # window asked a second time to be maximised). Qt asks twice as it maximises a mapped window.
 STATE_ADD_TOGGLES = {"ctwm"}
-# Where a maximised Form2 closed and shown again does not yet come back to its normal place and size once
-# un-maximised (an open fault of the program, opt-in there): the test says where it went.
-UNMAXIMISES_ELSEWHERE = {"fluxbox"}
 
 
 def note(text):
@@ -515,10 +512,6 @@ class WindowManager(ProgramTest):
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in d.net_wm_state(form2), what="Form2 maximised again")
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" not in d.net_wm_state(form2), what="Form2 un-maximised")
-        if d.wm.name in UNMAXIMISES_ELSEWHERE:
-            note(f"{d.session.name}: Form2 un-maximised after a close to {d.outer_geometry(form2)} (was {normal}), "
-                 "an open fault")
-            return
         wait_for(lambda: d.outer_geometry(form2) == normal, 10,
                  what=f"Form2 back at {normal}, not {d.outer_geometry(form2)}")
         if not xterm_keeps_place:

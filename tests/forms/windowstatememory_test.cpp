@@ -77,6 +77,24 @@ private slots:
                      maximised({0, 19, 1280, 972}, {0, 0, 1280, 994}),
                      hiddenMaximised({0, 19, 1280, 972}, {0, 0, 1280, 994})}
             << fluxboxInside << fluxboxFrame.topLeft();
+        // Mapped, framed, then four steps: more than the last few places a form keeps, had it kept four.
+        const QRect fluxboxMaximised(0, 19, 1280, 972), fluxboxMaximisedFrame(0, 0, 1280, 994);
+        QTest::newRow("fluxbox gives the height, the top, the width and the left")
+            << Steps{normal({194, 142, 544, 375}, {194, 142, 544, 375}),
+                     normal({195, 162, 544, 375}, {194, 142, 546, 399}), normal(fluxboxInside, fluxboxFrame),
+                     normal({195, 162, 542, 970}, {194, 142, 544, 994}), normal({195, 20, 542, 970}, {194, 0, 544, 994}),
+                     normal({195, 20, 1280, 972}, {195, 1, 1280, 994}),
+                     normal(fluxboxMaximised, fluxboxMaximisedFrame), maximised(fluxboxMaximised, fluxboxMaximisedFrame),
+                     hiddenMaximised(fluxboxMaximised, fluxboxMaximisedFrame)}
+            << fluxboxInside << fluxboxFrame.topLeft();
+        QTest::newRow("fluxbox drops its border on the way, and Qt's frame with it")
+            << Steps{normal({194, 142, 544, 375}, {194, 142, 544, 375}),
+                     normal({195, 162, 544, 375}, {194, 142, 546, 399}), normal(fluxboxInside, fluxboxFrame),
+                     normal({195, 162, 542, 970}, {195, 143, 542, 992}), normal({194, 19, 542, 970}, {194, 0, 542, 992}),
+                     normal({194, 19, 1280, 972}, {194, 0, 1280, 994}),
+                     normal(fluxboxMaximised, fluxboxMaximisedFrame), maximised(fluxboxMaximised, fluxboxMaximisedFrame),
+                     hiddenMaximised(fluxboxMaximised, fluxboxMaximisedFrame)}
+            << fluxboxInside << fluxboxFrame.topLeft();
 
         QTest::newRow("moved to the maximised place, then sized")
             << Steps{normal(inside, frame), normal({0, 61, 544, 339}, {0, 24, 544, 376}),
