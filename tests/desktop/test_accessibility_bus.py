@@ -40,7 +40,7 @@ def alive(pid, name):
     try:
         with open(f"/proc/{pid}/comm") as f:
             return f.read().strip() == name[:15]
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # gone before the open, or between the open and the read
         return False
 
 
@@ -108,7 +108,10 @@ class PrivateStack:
 
     def close(self):
         self.resume()
-        self.accessibility.close_sync(None)
+        try:
+            self.accessibility.close_sync(None)
+        except GLib.Error:
+            pass  # closed already: its bus went first, and what is left is ended below all the same
         for pid, name in self.parts:
             if alive(pid, name):
                 os.kill(pid, signal.SIGTERM)
