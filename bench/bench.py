@@ -145,8 +145,8 @@ def button_centres(desktop, command):
 
 
 def paint_latencies(desktop, pid, points, timeout_ms, title="Form2"):
-    """Per click, ms to the first paint of the window and to the first the program drew itself (the same
-    for Qt's windows, which have no background for the X server to fill)."""
+    """Per click, ms to the first paint of the window and to the first the program drew itself (after the
+    X server's fill of a window with a background, as it is mapped)."""
     flat = [str(v) for p in points for v in p]
     out = subprocess.run([paintwatch, "clicks", str(pid), title, "150", str(timeout_ms), *flat], env=desktop.env,
                          capture_output=True, text=True, timeout=600, check=True).stdout.splitlines()
@@ -179,11 +179,11 @@ def end(process):
 
 def click_through(desktop, pid, first, later, timeout_ms=5000):
     """Clicks first, moves the detail window off the table window (it opens over it), then clicks later.
-    Per click, ms to the detail window's first paint."""
+    Per click, ms to the detail window's first paint and to the first the program drew itself."""
     first_latency, _ = paint_latencies(desktop, pid, [first], timeout_ms)
     move_form2_away(desktop, pid)
     later_latencies, _ = paint_latencies(desktop, pid, later, timeout_ms)
-    return [painted for painted, _ in first_latency + later_latencies]
+    return first_latency + later_latencies
 
 
 def memory_of(pid):
@@ -235,7 +235,8 @@ def no_manager_clicks(command, centres, origin, runs):
             process = launch(desktop, env, command)
             try:
                 here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
-                latencies.extend(click_through(desktop, process.pid, here[0], [here[60], here[0]] * 10)[1:])
+                latencies.extend(painted for painted, _ in
+                                 click_through(desktop, process.pid, here[0], [here[60], here[0]] * 10)[1:])
             finally:
                 end(process)
     return latencies
@@ -268,7 +269,8 @@ def gperiodic_hydrogen(desktop):
 
 def our_clicks(desktop, env, centres, origin):
     """The program freshly started: the first click on hydrogen, then ten later clicks, element 61 and
-    hydrogen in turn (each changes every line). Per click, ms to the detail window's first paint."""
+    hydrogen in turn (each changes every line). Per click, ms to the detail window's first paint and to
+    the first it drew itself."""
     process = launch(desktop, env, programs["program"])
     try:
         here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
@@ -299,7 +301,7 @@ def gperiodic_dialogs(desktop, env, hydrogen, count):
 
 def missed(run):
     """A click that no paint followed within its bound (-1)."""
-    return any(v < 0 for v in run["program"]) or any(v < 0 for pair in run["gperiodic"] for v in pair)
+    return any(v < 0 for name in ("program", "gperiodic") for pair in run[name] for v in pair)
 
 
 def clicks_against_gperiodic(centres, origin, hydrogen, rounds, dialogs=6):
@@ -329,18 +331,22 @@ def click_report(results):
             raise AssertionError(f"round {i + 1}: a click not followed by a paint within 5 s (-1): {r}")
     dialog = [statistics.median(p for p, _ in r["gperiodic"]) for r in results]
     dialog_drawn = [statistics.median(d for _, d in r["gperiodic"]) for r in results]
-    first = [r["program"][0] for r in results]
-    later = [statistics.median(r["program"][1:]) for r in results]
+    first = [r["program"][0][0] for r in results]
+    later = [statistics.median(p for p, _ in r["program"][1:]) for r in results]
+    first_drawn = [r["program"][0][1] for r in results]
+    later_drawn = [statistics.median(d for _, d in r["program"][1:]) for r in results]
     ratios = {
         "first": statistics.median(f / d for f, d in zip(first, dialog)),
         "later": statistics.median(v / d for v, d in zip(later, dialog)),
-        "first drawn": statistics.median(f / d for f, d in zip(first, dialog_drawn)),
-        "later drawn": statistics.median(v / d for v, d in zip(later, dialog_drawn)),
+        "first drawn": statistics.median(f / d for f, d in zip(first_drawn, dialog_drawn)),
+        "later drawn": statistics.median(v / d for v, d in zip(later_drawn, dialog_drawn)),
     }
     every = lambda key: [v for r in results for v in key(r)]  # noqa: E731
     rows = [
-        ("program, first click", first),
-        ("program, later clicks", every(lambda r: r["program"][1:])),
+        ("program, first click: first paint", first),
+        ("program, first click: first drawn", first_drawn),
+        ("program, later clicks: first paint", every(lambda r: [p for p, _ in r["program"][1:]])),
+        ("program, later clicks: first drawn", every(lambda r: [d for _, d in r["program"][1:]])),
         ("gperiodic, a dialog: first paint", every(lambda r: [p for p, _ in r["gperiodic"]])),
         ("gperiodic, a dialog: first drawn", every(lambda r: [d for _, d in r["gperiodic"]])),
         ("gperiodic, its first dialog: first paint", [r["gperiodic"][0][0] for r in results]),
@@ -601,11 +607,12 @@ def main():
         ratios, table = click_report(click_results)
         summary.append(f"4. Clicks against gperiodic's element dialog (each on its own display with openbox, "
                        f"{click_rounds} rounds): first click **{ratios['first']:.3f}** (goal <= 0.8), later clicks "
-                       f"**{ratios['later']:.3f}** (goal <= 0.4); against the dialog's own drawing "
+                       f"**{ratios['later']:.3f}** (goal <= 0.4); each program's own drawing against the other's "
                        f"{ratios['first drawn']:.3f} and {ratios['later drawn']:.3f}")
         report.append(f"\nClicks, XTest click to the first paint of the window that shows the element, ms "
-                      f"({click_rounds} rounds; the program's detail window has no background, so its first paint is "
-                      "its own drawing; gperiodic's dialog is first filled by the X server):\n")
+                      f"({click_rounds} rounds; the program's detail window and gperiodic's dialog have a "
+                      "background, which the X server fills as each is mapped: first drawn is the first paint "
+                      "the program drew itself):\n")
         report.extend(table)
         for run in again:
             report.append(f"\nA round run again, a click in it not followed by a paint within 5 s (-1): {run}")

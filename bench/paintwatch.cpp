@@ -13,7 +13,7 @@
 //       window manager's frame around it: created, framed, mapped, configured, exposed, painted.
 // A window with a background (GTK's) is filled by the X server when it is mapped, before the program is
 // told to draw it; its first drawn paint is the first after it is exposed, the program's own. Qt's
-// windows have no background: for them both are the same.
+// windows have none unless the program gives one (the detail window has one); without, both are the same.
 // Memory is "memory RSS PSS USS" in KiB from /proc/PID/smaps_rollup; USS is Private_Clean + Private_Dirty.
 #include "tests/support/xtestclick.h"
 #include "windowmanager/xcbhelpers.h"
