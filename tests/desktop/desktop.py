@@ -434,6 +434,47 @@ class Desktop:
                 return window
             window = parent
 
+    def describe(self, pid):
+        """For a window that does not come: what the X server and the window manager hold. Every window of
+        the process in the tree, the managed list, our helpers' state and logs, and whether an xcb client
+        (xprop, over the abstract socket) sees the same server as python3-xlib (over the socket's file)."""
+        lines = []
+        for process in self.processes:
+            if process.args[0] != "Xvfb" and os.path.basename(str(process.args[0])) != "dbus-daemon":
+                state = "running" if process.poll() is None else f"ended with {process.returncode}"
+                lines.append(f"{os.path.basename(str(process.args[0]))} ({process.pid}): {state}")
+        try:
+            x = self.x()
+            root = x.screen().root
+
+            def walk(window, depth):
+                for child in window.query_tree().children:
+                    if self.pid(child.id) == pid:
+                        attributes = child.get_attributes()
+                        geometry = child.get_geometry()
+                        wm_state = self._values(child.id, "WM_STATE")
+                        lines.append(f"window {child.id:#x} {self.title(child.id)!r} depth {depth} map state "
+                                     f"{attributes.map_state} override {attributes.override_redirect} "
+                                     f"{geometry.width}x{geometry.height}+{geometry.x}+{geometry.y} WM_STATE "
+                                     f"{wm_state[:1] if wm_state else None} {sorted(self.net_wm_state(child.id))}")
+                    if depth < 3:
+                        walk(child, depth + 1)
+
+            walk(root, 1)
+            managed = self._root_values("_NET_CLIENT_LIST") or []
+            lines.append("managed: " + ", ".join(f"{w:#x} {self.title(w)!r} pid {self.pid(w)}" for w in managed))
+            check = self._root_values("_NET_SUPPORTING_WM_CHECK")
+            lines.append(f"python3-xlib sees the manager's check window {check}, "
+                         f"xprop sees {self.run_text(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK']).strip()!r}")
+        except Exception as error:  # the report must not hide the failure it reports
+            lines.append(f"no view of the X server: {error!r}")
+        for name in (self.wm.name, self.panel.name if self.panel else None):
+            path = os.path.join(self.tmp, f"{name}.log") if name and self.tmp else None
+            if path and os.path.exists(path):
+                with open(path, errors="replace") as log:
+                    lines.append(f"{name}.log: {log.read()[-1500:]!r}")
+        return "\n".join(lines)
+
     def prop(self, window, name):
         """xprop's text of a property, for what it renders (an icon's size)."""
         return self.run_text(["xprop", "-id", hex(window), name])

@@ -78,7 +78,7 @@ class ProgramTest(unittest.TestCase):
 
     def where_the_program_is(self):
         """For a start that shows no window: whether the program still runs, what it said, and where each of
-        its threads waits (gdb, bounded)."""
+        its threads waits (gdb, bounded), and what the X server and the window manager hold of it."""
         status = self.process.poll()
         said = self.process.stderr.read()[-2000:] if self.process.stderr else ""
         report = [f"exit status {status}" if status is not None else "still running", f"stderr: {said!r}"]
@@ -89,6 +89,7 @@ class ProgramTest(unittest.TestCase):
                                              timeout=60).stdout[-6000:])
             except (OSError, subprocess.TimeoutExpired) as error:
                 report.append(f"no backtrace: {error}")
+        report.append(self.desktop.describe(self.process.pid))
         return "\n".join(report)
 
     def exit_status(self, timeout=30):
