@@ -34,6 +34,15 @@ def wait_for(predicate, timeout=None, interval=0.02, what="condition"):
         time.sleep(interval)
 
 
+def backtrace(pid):
+    """Where each thread of the process waits (gdb, bounded)."""
+    try:
+        return subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 25"], capture_output=True,
+                              text=True, timeout=60).stdout[-6000:]
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return f"no backtrace: {error}"
+
+
 def _read_line(stream, timeout, what):
     ready, _, _ = select.select([stream], [], [], timeout)
     if not ready:
@@ -265,6 +274,7 @@ class Desktop:
 
         if self.window_manager:
             self._start_helper(self.wm)
+            self.wait_until_managing()
         if self.session.compositor and self.window_manager:
             self._start_helper(COMPOSITORS[self.session.compositor])
         if self.panel:
@@ -291,6 +301,34 @@ class Desktop:
         with open(log_path) as log:
             raise AssertionError(f"{helper.name} did not start: " + log.read()[-2000:])
 
+    def wait_until_managing(self):
+        """A manager that has taken the screen may still be starting. openbox, loading its theme on a
+        freshly installed machine whose font caches are stale, takes seconds and drops the map requests
+        that come meanwhile: a plain window's and an xterm's as well as the program's. A window of our own
+        is mapped, and mapped again while it is not managed, until the manager sets its WM_STATE."""
+        from Xlib import X
+        connection = self.xlib_display()
+        try:
+            probe = connection.screen().root.create_window(0, 0, 16, 16, 0, X.CopyFromParent, X.InputOutput,
+                                                           X.CopyFromParent)
+            probe.set_wm_name("desktop-test-probe")
+            wm_state = connection.intern_atom("WM_STATE")
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while True:
+                probe.map()
+                connection.sync()
+                asked = time.monotonic()
+                while time.monotonic() < asked + 1:
+                    if probe.get_full_property(wm_state, X.AnyPropertyType) is not None:
+                        probe.destroy()
+                        connection.sync()
+                        return
+                    time.sleep(0.01)
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"{self.wm.name} did not manage a window within {DEFAULT_TIMEOUT}s")
+        finally:
+            connection.close()
+
     def restart_window_manager(self, number):
         """Ends the window manager we started with the signal (SIGKILL as in a crash) and starts it again."""
         process = next(p for p in self.processes if p.args[0] == self.wm.command[0])
@@ -298,6 +336,7 @@ class Desktop:
         process.wait(5)
         self.processes.remove(process)
         self._start_helper(self.wm)
+        self.wait_until_managing()
 
     def manager_ready(self):
         """An EWMH window manager is in charge: its check window names itself (a stale one from a manager
@@ -440,9 +479,13 @@ class Desktop:
         (xprop, over the abstract socket) sees the same server as python3-xlib (over the socket's file)."""
         lines = []
         for process in self.processes:
-            if process.args[0] != "Xvfb" and os.path.basename(str(process.args[0])) != "dbus-daemon":
-                state = "running" if process.poll() is None else f"ended with {process.returncode}"
-                lines.append(f"{os.path.basename(str(process.args[0]))} ({process.pid}): {state}")
+            name = os.path.basename(str(process.args[0]))
+            if name in ("Xvfb", "dbus-daemon"):
+                continue
+            state = "running" if process.poll() is None else f"ended with {process.returncode}"
+            lines.append(f"{name} ({process.pid}): {state}")
+            if state == "running" and process.args[0] in (self.wm.command or [None])[:1]:
+                lines.append(backtrace(process.pid))  # a manager that does not map what it is asked to
         try:
             x = self.x()
             root = x.screen().root

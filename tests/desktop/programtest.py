@@ -4,7 +4,7 @@ import signal
 import subprocess
 import unittest
 
-from desktop import Desktop, wait_for
+from desktop import Desktop, backtrace, wait_for
 
 PROGRAM = os.environ.get("PROGRAM", "")
 
@@ -83,12 +83,7 @@ class ProgramTest(unittest.TestCase):
         said = self.process.stderr.read()[-2000:] if self.process.stderr else ""
         report = [f"exit status {status}" if status is not None else "still running", f"stderr: {said!r}"]
         if status is None:
-            try:
-                report.append(subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex",
-                                              "thread apply all bt 25"], capture_output=True, text=True,
-                                             timeout=60).stdout[-6000:])
-            except (OSError, subprocess.TimeoutExpired) as error:
-                report.append(f"no backtrace: {error}")
+            report.append(backtrace(self.process.pid))
         report.append(self.desktop.describe(self.process.pid))
         return "\n".join(report)
 
