@@ -22,7 +22,7 @@ DEFAULT_TIMEOUT = 30.0
 
 def wait_for(predicate, timeout=None, interval=0.02, what="condition"):
     """Polls predicate until it returns a true value, which is returned; fails after timeout seconds
-    (DEFAULT_TIMEOUT when not given)."""
+    (DEFAULT_TIMEOUT when not given). what may be a callable, for a report of the state at the failure."""
     timeout = DEFAULT_TIMEOUT if timeout is None else timeout
     deadline = time.monotonic() + timeout
     while True:
@@ -30,7 +30,7 @@ def wait_for(predicate, timeout=None, interval=0.02, what="condition"):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+            raise AssertionError(f"timed out after {timeout}s waiting for {what() if callable(what) else what}")
         time.sleep(interval)
 
 

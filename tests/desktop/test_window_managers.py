@@ -159,7 +159,7 @@ class WindowManager(ProgramTest):
         form2 = self.form2()
         if d.ewmh:  # every action Form1 is offered, once the program has taken its own entry where it must
             wait_for(lambda: d.allowed_actions(self.form1) <= d.allowed_actions(form2) and self.settled(form2),
-                     what=f"Form2 offered {d.allowed_actions(self.form1)}, not {d.allowed_actions(form2)}")
+                     what=lambda: f"Form2 offered {d.allowed_actions(self.form1)}, not {d.allowed_actions(form2)}")
         return form2
 
     def settled(self, form2):
@@ -184,9 +184,9 @@ class WindowManager(ProgramTest):
         expected2 = self.expected_outer(form2, FORM2_OUTER, self.form2_needs())
         # A window manager that answers late, or not at all, has the size corrected once its frame is known.
         wait_for(lambda: d.outer_geometry(self.form1) == expected1, 10,
-                 what=f"Form1 at {expected1}, not {d.outer_geometry(self.form1)}")
+                 what=lambda: f"Form1 at {expected1}, not {d.outer_geometry(self.form1)}")
         wait_for(lambda: d.outer_geometry(form2) == expected2, 10,
-                 what=f"Form2 at {expected2}, not {d.outer_geometry(form2)}")
+                 what=lambda: f"Form2 at {expected2}, not {d.outer_geometry(form2)}")
         note(f"{d.session.name}: frame {d.drawn_frame(self.form1)}, outer {d.outer_geometry(self.form1)} and "
              f"{d.outer_geometry(form2)}")
         for title in ("Form1", "Form2"):  # the content fits its window: no scroll bar at first show
@@ -213,7 +213,7 @@ class WindowManager(ProgramTest):
                 note(f"{d.wm.name}: restored at {d.outer_geometry(form2)}, its own placement (was {before})")
         else:
             wait_for(lambda: d.outer_geometry(form2) == before, 10,
-                     what=f"Form2 back at {before}, not {d.outer_geometry(form2)}")
+                     what=lambda: f"Form2 back at {before}, not {d.outer_geometry(form2)}")
 
     def taskbar_report(self, form2):
         d = self.desktop
@@ -257,7 +257,7 @@ class WindowManager(ProgramTest):
         unlisted = self.longest_unlisted(form2)  # at once, not after a bound for a manager that never lets go
         self.assertLess(unlisted, 0.8, f"Form2 off the panel's list for {unlisted:.2f}s once minimised")
         wait_for(lambda: self.taskbar() == [self.form1, form2],
-                 what=f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
+                 what=lambda: f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
 
     def restore_from_panel(self, window):
         """A click on the window's entry in tint2; the request a panel sends where a click is not reliable
@@ -387,7 +387,8 @@ class WindowManager(ProgramTest):
         self.wait_form2_shows(lines(2))
         self.assert_restored_at(form2, before)
         if d.ewmh:
-            wait_for(lambda: self.taskbar() == shown, what=f"Form2's entry as before once restored: {self.taskbar_report(form2)}")
+            wait_for(lambda: self.taskbar() == shown,
+                     what=lambda: f"Form2's entry as before once restored: {self.taskbar_report(form2)}")
 
         # The program minimised and restored once more: Form2 comes back with it, not iconic.
         self.minimise(self.form1)
@@ -395,7 +396,7 @@ class WindowManager(ProgramTest):
         self.restore_from_panel(self.form1)
         wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2)
                  and (not d.ewmh or "_NET_WM_STATE_HIDDEN" not in d.net_wm_state(form2)),
-                 what=f"Form2 back with Form1 again: Form1 viewable {d.is_viewable(self.form1)}, Form2 "
+                 what=lambda: f"Form2 back with Form1 again: Form1 viewable {d.is_viewable(self.form1)}, Form2 "
                       f"{d.is_viewable(form2)} {d.net_wm_state(form2)} {d.prop(form2, 'WM_STATE').split()[-1:]}")
 
     def click_in_form1(self, *keys):
@@ -408,7 +409,8 @@ class WindowManager(ProgramTest):
         if keys:
             self.key(*keys)
         wait_for(lambda: self.a11y.focused_button() == "He",
-                 what=f"He focused, not {self.a11y.focused_button()} (active {hex(d.active_window() or 0)}, Form1 {hex(self.form1)}, focus {d.run_text(['xdotool', 'getwindowfocus']).strip()})")
+                 what=lambda: f"He focused, not {self.a11y.focused_button()} (active {hex(d.active_window() or 0)}, "
+                              f"Form1 {hex(self.form1)}, keyboard on {hex(d.keyboard_focus() or 0)})")
 
     def test_restoring_the_program_activates_the_window_that_was_active(self):
         d = self.desktop
@@ -427,7 +429,11 @@ class WindowManager(ProgramTest):
                 # stands less).
                 time.sleep(0.6)
                 self.activate(window)
-                wait_for(lambda: self.a11y.active(title), what=f"{title} active in the program")
+                wait_for(lambda: self.a11y.active(title),
+                         what=lambda: f"{title} active in the program: the manager says {hex(d.active_window() or 0)} "
+                                      f"is, the keyboard is on {hex(d.keyboard_focus() or 0)} (Form1 {hex(self.form1)} "
+                                      f"{sorted(d.net_wm_state(self.form1))}, Form2 {hex(form2)} "
+                                      f"{sorted(d.net_wm_state(form2))})")
                 time.sleep(0.6)
                 if handed_to:
                     self.desktop.hand_off(handed_to, self.form1, lag=0.05)
@@ -437,8 +443,8 @@ class WindowManager(ProgramTest):
                 self.restore_from_panel(self.form1)
                 wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2), what="both back")
                 wait_for(lambda: d.active_window() == window,
-                         what=f"{title} active again, not {hex(d.active_window() or 0)} "
-                              f"(Form1 {hex(self.form1)}, Form2 {hex(form2)})")
+                         what=lambda: f"{title} active again, not {hex(d.active_window() or 0)} "
+                                      f"(Form1 {hex(self.form1)}, Form2 {hex(form2)})")
                 if window == self.form1:  # its focus where it was, and the keyboard working in it
                     wait_for(lambda: self.a11y.focused_button() == "He", what="He focused again")
                     self.key("Tab")
@@ -473,7 +479,7 @@ class WindowManager(ProgramTest):
         else:
             self.click_in_form1("Right", "space")
         wait_for(lambda: self.taskbar() == [self.form1, form2],
-                 what=f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
+                 what=lambda: f"Form2 back, minimised, in the taskbar: {self.taskbar_report(form2)}")
         if takes_focus:
             self.click_in_form1()
         self.assertFalse(d.is_viewable(form2))
@@ -481,7 +487,8 @@ class WindowManager(ProgramTest):
         wait_for(lambda: d.is_viewable(form2), what="Form2 restored from the panel")
         self.wait_form2_shows(lines(2))
         self.assert_restored_at(form2, before)
-        wait_for(lambda: self.taskbar() == shown, what=f"Form2's entry as before once restored: {self.taskbar_report(form2)}")
+        wait_for(lambda: self.taskbar() == shown,
+                 what=lambda: f"Form2's entry as before once restored: {self.taskbar_report(form2)}")
 
     def test_closing_a_maximised_form2(self):
         d = self.desktop
@@ -513,7 +520,7 @@ class WindowManager(ProgramTest):
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-b", "remove,maximized_vert,maximized_horz"])
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" not in d.net_wm_state(form2), what="Form2 un-maximised")
         wait_for(lambda: d.outer_geometry(form2) == normal, 10,
-                 what=f"Form2 back at {normal}, not {d.outer_geometry(form2)}")
+                 what=lambda: f"Form2 back at {normal}, not {d.outer_geometry(form2)}")
         if not xterm_keeps_place:
             note(f"{d.session.name}: Form2 un-maximised after a close back at {normal}, unlike the xterm")
 

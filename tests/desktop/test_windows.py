@@ -130,7 +130,7 @@ class DetailWindow(ProgramTest):
         d.run_text(["wmctrl", "-i", "-r", hex(form2), "-e", "0,300,200,400,250"])
         # Moved and sized both: on a loaded machine the size has been seen to come after the place.
         wait_for(lambda: d.outer_geometry(form2)[:2] == (300, 200) and d.client_geometry(form2)[2:] == (400, 250),
-                 what=f"Form2 moved and sized, not {d.client_geometry(form2)}")
+                 what=lambda: f"Form2 moved and sized, not {d.client_geometry(form2)}")
         moved = d.outer_geometry(form2)
         self.key("alt+F4")
         wait_for(lambda: not d.window_of(self.process.pid, "Form2"), what="Form2 hidden")
