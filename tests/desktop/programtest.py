@@ -120,7 +120,8 @@ class ProgramTest(unittest.TestCase):
             d = self.desktop
             raise AssertionError(f"{hex(window)} not active: active {hex(d.active_window() or 0)}, "
                                  f"state {d.net_wm_state(window)}, viewable {d.is_viewable(window)}, "
-                                 f"stacking {[hex(w) for w in d.client_windows()]}") from None
+                                 f"stacking {[hex(w) for w in d.client_windows()]}\n"
+                                 f"{d.describe(self.process.pid)}") from None
 
 
 __all__ = ["ProgramTest", "tearDownModule", "FORM1_OUTER", "FORM2_OUTER", "signal", "wait_for", "unittest"]
