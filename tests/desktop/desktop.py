@@ -329,10 +329,19 @@ class Desktop:
         finally:
             connection.close()
 
-    def restart_window_manager(self, number):
-        """Ends the window manager we started with the signal (SIGKILL as in a crash) and starts it again."""
-        process = next(p for p in self.processes if p.args[0] == self.wm.command[0])
-        os.killpg(process.pid, number)
+    def _window_manager_process(self):
+        return next(p for p in self.processes if p.args[0] == self.wm.command[0])
+
+    def window_manager_status(self):
+        """The exit status of the window manager we started; None while it runs."""
+        return self._window_manager_process().poll()
+
+    def restart_window_manager(self, number=None):
+        """Ends the window manager we started with the signal (SIGKILL as in a crash) and starts it again;
+        without a signal, starts again one that has ended on its own."""
+        process = self._window_manager_process()
+        if number is not None:
+            os.killpg(process.pid, number)
         process.wait(5)
         self.processes.remove(process)
         self._start_helper(self.wm)

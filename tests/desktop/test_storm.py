@@ -35,6 +35,12 @@ class Storm(ProgramTest):
         print(result.stdout, file=sys.stderr)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIsNone(self.process.poll(), "the program ended during the storm")
+        if d.window_manager and d.window_manager_status() is not None:
+            # The manager's own crash: openbox "received signal 11" in about 1 storm in 10 on 2 cores. The
+            # program outlives it and goes on once a manager runs again, as after a restart.
+            print(f"{d.wm.name} ended during the storm (status {d.window_manager_status()}): started again",
+                  file=sys.stderr)
+            d.restart_window_manager()
         # On a slow machine (or under the sanitizers) the program may still be working off the storm's events.
         desktop.DEFAULT_TIMEOUT = 90
 
