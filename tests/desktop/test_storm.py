@@ -36,7 +36,7 @@ class Storm(ProgramTest):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIsNone(self.process.poll(), "the program ended during the storm")
         if d.window_manager and d.window_manager_status() is not None:
-            # The manager's own crash: openbox "received signal 11" in about 1 storm in 10 on 2 cores. The
+            # The manager's own crash: openbox "received signal 11" in 2 storms of 50 on 2 cores. The
             # program outlives it and goes on once a manager runs again, as after a restart.
             print(f"{d.wm.name} ended during the storm (status {d.window_manager_status()}): started again",
                   file=sys.stderr)
