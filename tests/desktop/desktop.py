@@ -43,6 +43,24 @@ def backtrace(pid):
         return f"no backtrace: {error}"
 
 
+def _group_left(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+def _end_group(pgid):
+    """What is left of a process group we started once its leader has gone: the wmaker script's real
+    manager, for one, hangs in its handler of SIGTERM and would outlive the test."""
+    deadline = time.monotonic() + 1
+    while _group_left(pgid) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    if _group_left(pgid):
+        os.killpg(pgid, signal.SIGKILL)
+
+
 def _read_line(stream, timeout, what):
     ready, _, _ = select.select([stream], [], [], timeout)
     if not ready:
@@ -411,6 +429,7 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait(5)
+            _end_group(process.pid)
         self.processes.clear()
         for output in self.outputs:
             output.close()
