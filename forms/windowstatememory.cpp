@@ -12,12 +12,12 @@ void WindowStateMemory::noteGeometry(Qt::WindowStates state, const QRect &geomet
 {
     if (hidden_ || (state & NotNormal))
         return;
-    if (!recentNormal_.empty() && recentNormal_.back().geometry == geometry
-        && recentNormal_.back().frame == frameGeometry)
+    const Placement placement{geometry, frameGeometry};
+    if (!recentNormal_.empty() && recentNormal_.back() == placement)
         return;
     if (recentNormal_.size() == Kept)
         recentNormal_.erase(recentNormal_.begin());
-    recentNormal_.push_back({geometry, frameGeometry});
+    recentNormal_.push_back(placement);
 }
 
 void WindowStateMemory::noteHidden(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry)

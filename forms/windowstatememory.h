@@ -28,6 +28,8 @@ public:
     {
         QRect geometry; // the inside, as Qt places it
         QRect frame;    // with the window manager's frame then
+
+        bool operator==(const Placement &) const = default;
     };
 
     // Where a form hidden maximised goes back to; nothing when nothing is known. The window manager may move

@@ -291,8 +291,7 @@ class Desktop:
         env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
 
         if self.window_manager:
-            self._start_helper(self.wm)
-            self.wait_until_managing()
+            self._start_window_manager()
         if self.session.compositor and self.window_manager:
             self._start_helper(COMPOSITORS[self.session.compositor])
         if self.panel:
@@ -318,6 +317,10 @@ class Desktop:
                 self.processes.remove(process)
         with open(log_path) as log:
             raise AssertionError(f"{helper.name} did not start: " + log.read()[-2000:])
+
+    def _start_window_manager(self):
+        self._start_helper(self.wm)
+        self.wait_until_managing()
 
     def wait_until_managing(self):
         """A manager that has taken the screen may still be starting. openbox, loading its theme on a
@@ -348,7 +351,9 @@ class Desktop:
             connection.close()
 
     def _window_manager_process(self):
-        return next(p for p in self.processes if p.args[0] == self.wm.command[0])
+        """The window manager we started; None when there is none."""
+        command = self.wm.command[0] if self.wm.command else None
+        return next((p for p in self.processes if p.args[0] == command), None)
 
     def window_manager_status(self):
         """The exit status of the window manager we started; None while it runs."""
@@ -362,8 +367,7 @@ class Desktop:
             os.killpg(process.pid, number)
         process.wait(5)
         self.processes.remove(process)
-        self._start_helper(self.wm)
-        self.wait_until_managing()
+        self._start_window_manager()
 
     def manager_ready(self):
         """An EWMH window manager is in charge: its check window names itself (a stale one from a manager
@@ -506,13 +510,14 @@ class Desktop:
         the process in the tree, the managed list, our helpers' state and logs, and whether an xcb client
         (xprop, over the abstract socket) sees the same server as python3-xlib (over the socket's file)."""
         lines = []
+        manager = self._window_manager_process()
         for process in self.processes:
             name = os.path.basename(str(process.args[0]))
             if name in ("Xvfb", "dbus-daemon"):
                 continue
             state = "running" if process.poll() is None else f"ended with {process.returncode}"
             lines.append(f"{name} ({process.pid}): {state}")
-            if state == "running" and process.args[0] in (self.wm.command or [None])[:1]:
+            if process is manager and state == "running":
                 lines.append(backtrace(process.pid))  # a manager that does not map what it is asked to
         try:
             x = self.x()

@@ -35,11 +35,11 @@ class Storm(ProgramTest):
         print(result.stdout, file=sys.stderr)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIsNone(self.process.poll(), "the program ended during the storm")
-        if d.window_manager and d.window_manager_status() is not None:
+        manager_status = d.window_manager_status() if d.window_manager else None
+        if manager_status is not None:
             # The manager's own crash: openbox "received signal 11" in 2 storms of 50 on 2 cores. The
             # program outlives it and goes on once a manager runs again, as after a restart.
-            print(f"{d.wm.name} ended during the storm (status {d.window_manager_status()}): started again",
-                  file=sys.stderr)
+            print(f"{d.wm.name} ended during the storm (status {manager_status}): started again", file=sys.stderr)
             d.restart_window_manager()
         # On a slow machine (or under the sanitizers) the program may still be working off the storm's events.
         desktop.DEFAULT_TIMEOUT = 90

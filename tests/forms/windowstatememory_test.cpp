@@ -52,15 +52,16 @@ private slots:
         QTest::addColumn<QPoint>("frameCorner");
 
         const QRect inside(194, 179, 544, 339), frame(194, 142, 544, 376);
+        const QRect metacityMaximised(0, 61, 1280, 939), metacityMaximisedFrame(0, 24, 1280, 976);
         QTest::newRow("metacity with its desktop's settings lets go at a place of its own")
-            << Steps{normal(inside, frame), maximised({0, 61, 1280, 939}, {0, 24, 1280, 976}),
-                     hiddenMaximised({0, 61, 1280, 939}, {0, 24, 1280, 976}),
+            << Steps{normal(inside, frame), maximised(metacityMaximised, metacityMaximisedFrame),
+                     hiddenMaximised(metacityMaximised, metacityMaximisedFrame),
                      normal({0, 61, 544, 339}, {0, 24, 544, 376}), normal({26, 47, 544, 339}, {26, 10, 544, 376})}
             << inside << frame.topLeft();
         QTest::newRow("learnt again once shown")
-            << Steps{normal(inside, frame), hiddenMaximised({0, 61, 1280, 939}, {0, 24, 1280, 976}), shown,
+            << Steps{normal(inside, frame), hiddenMaximised(metacityMaximised, metacityMaximisedFrame), shown,
                      normal({300, 237, 544, 339}, {300, 200, 544, 376}),
-                     hiddenMaximised({0, 61, 1280, 939}, {0, 24, 1280, 976})}
+                     hiddenMaximised(metacityMaximised, metacityMaximisedFrame)}
             << QRect(300, 237, 544, 339) << QPoint(300, 200);
 
         const QRect wmakerInside(195, 164, 542, 344), wmakerFrame(194, 142, 544, 375);
@@ -78,36 +79,36 @@ private slots:
                      hiddenMaximised({0, 19, 1280, 972}, {0, 0, 1280, 994})}
             << fluxboxInside << fluxboxFrame.topLeft();
         // Mapped, framed, then four steps: more than the last few places a form keeps, had it kept four.
-        const QRect fluxboxMaximised(0, 19, 1280, 972), fluxboxMaximisedFrame(0, 0, 1280, 994);
+        const auto fluxboxFourSteps = [&](Step height, Step top, Step width) {
+            const QRect maximisedInside(0, 19, 1280, 972), maximisedFrame(0, 0, 1280, 994);
+            return Steps{normal({194, 142, 544, 375}, {194, 142, 544, 375}),
+                         normal({195, 162, 544, 375}, {194, 142, 546, 399}), normal(fluxboxInside, fluxboxFrame),
+                         height, top, width, normal(maximisedInside, maximisedFrame),
+                         maximised(maximisedInside, maximisedFrame), hiddenMaximised(maximisedInside, maximisedFrame)};
+        };
         QTest::newRow("fluxbox gives the height, the top, the width and the left")
-            << Steps{normal({194, 142, 544, 375}, {194, 142, 544, 375}),
-                     normal({195, 162, 544, 375}, {194, 142, 546, 399}), normal(fluxboxInside, fluxboxFrame),
-                     normal({195, 162, 542, 970}, {194, 142, 544, 994}), normal({195, 20, 542, 970}, {194, 0, 544, 994}),
-                     normal({195, 20, 1280, 972}, {195, 1, 1280, 994}),
-                     normal(fluxboxMaximised, fluxboxMaximisedFrame), maximised(fluxboxMaximised, fluxboxMaximisedFrame),
-                     hiddenMaximised(fluxboxMaximised, fluxboxMaximisedFrame)}
+            << fluxboxFourSteps(normal({195, 162, 542, 970}, {194, 142, 544, 994}),
+                                normal({195, 20, 542, 970}, {194, 0, 544, 994}),
+                                normal({195, 20, 1280, 972}, {195, 1, 1280, 994}))
             << fluxboxInside << fluxboxFrame.topLeft();
         QTest::newRow("fluxbox drops its border on the way, and Qt's frame with it")
-            << Steps{normal({194, 142, 544, 375}, {194, 142, 544, 375}),
-                     normal({195, 162, 544, 375}, {194, 142, 546, 399}), normal(fluxboxInside, fluxboxFrame),
-                     normal({195, 162, 542, 970}, {195, 143, 542, 992}), normal({194, 19, 542, 970}, {194, 0, 542, 992}),
-                     normal({194, 19, 1280, 972}, {194, 0, 1280, 994}),
-                     normal(fluxboxMaximised, fluxboxMaximisedFrame), maximised(fluxboxMaximised, fluxboxMaximisedFrame),
-                     hiddenMaximised(fluxboxMaximised, fluxboxMaximisedFrame)}
+            << fluxboxFourSteps(normal({195, 162, 542, 970}, {195, 143, 542, 992}),
+                                normal({194, 19, 542, 970}, {194, 0, 542, 992}),
+                                normal({194, 19, 1280, 972}, {194, 0, 1280, 994}))
             << fluxboxInside << fluxboxFrame.topLeft();
 
         QTest::newRow("moved to the maximised place, then sized")
             << Steps{normal(inside, frame), normal({0, 61, 544, 339}, {0, 24, 544, 376}),
-                     hiddenMaximised({0, 61, 1280, 939}, {0, 24, 1280, 976})}
+                     hiddenMaximised(metacityMaximised, metacityMaximisedFrame)}
             << inside << frame.topLeft();
         QTest::newRow("the user's last place")
             << Steps{normal(inside, frame), normal({400, 337, 544, 339}, {400, 300, 544, 376}),
-                     maximised({0, 61, 1280, 939}, {0, 24, 1280, 976}),
-                     hiddenMaximised({0, 61, 1280, 939}, {0, 24, 1280, 976})}
+                     maximised(metacityMaximised, metacityMaximisedFrame),
+                     hiddenMaximised(metacityMaximised, metacityMaximisedFrame)}
             << QRect(400, 337, 544, 339) << QPoint(400, 300);
         QTest::newRow("never normal")
-            << Steps{maximised({0, 61, 1280, 939}, {0, 24, 1280, 976}),
-                     hiddenMaximised({0, 61, 1280, 939}, {0, 24, 1280, 976}),
+            << Steps{maximised(metacityMaximised, metacityMaximisedFrame),
+                     hiddenMaximised(metacityMaximised, metacityMaximisedFrame),
                      normal({26, 47, 544, 339}, {26, 10, 544, 376})}
             << QRect() << QPoint();
     }
