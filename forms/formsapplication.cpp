@@ -257,13 +257,7 @@ void FormsApplication::followMainFormState()
             WindowManager::whenMapped(form, [form, activateWhenAllMapped] {
                 QMetaObject::invokeMethod(form, activateWhenAllMapped, Qt::QueuedConnection);
             });
-            // Qt's widget attribute does not reach a native window made before it was set.
-            QWindow *window = form->windowHandle();
-            if (window)
-                window->setProperty("_q_showWithoutActivating", true);
-            form->show();
-            if (window)
-                window->setProperty("_q_showWithoutActivating", QVariant());
+            WindowManager::showWithoutActivating(form);
         }
     if (active && (active == mainForm_ || std::find(restored.begin(), restored.end(), active) != restored.end()))
         activateRestored(active);

@@ -25,6 +25,7 @@ void PanelRelisting::mapAnew()
 void PanelRelisting::withdrawAndMapAgain()
 {
     relisting_ = true;
+    activeWhenWithdrawn_ = window_->isActiveWindow();
     window_->setVisible(false);
     // Out of the native event filter: Qt has yet to see the withdrawal itself.
     WindowManager::whenWithdrawn(window_, [this] {
@@ -40,7 +41,11 @@ void PanelRelisting::mapAgain()
     relisting_ = false;
     if (window_->isVisible())
         return;
-    window_->setVisible(true);
+    // A window the user has left for another meanwhile does not take the keyboard back as it is mapped anew.
+    if (activeWhenWithdrawn_)
+        window_->setVisible(true);
+    else
+        WindowManager::showWithoutActivating(window_);
     if (!window_->isMinimized())
         mappedAnew_.start();
 }

@@ -31,5 +31,6 @@ private:
     QWidget *window_;
     bool relisting_ = false;
     bool relisted_ = false;
+    bool activeWhenWithdrawn_ = false;
     QElapsedTimer mappedAnew_;
 };

@@ -53,6 +53,9 @@ void forget(QWidget *window);
 // Device pixels per logical pixel on the screen that holds the point.
 qreal deviceRatioAt(QPoint logicalPosition);
 
+// Shows the window without taking the activation from the window that has it.
+void showWithoutActivating(QWidget *window);
+
 // Gives the window a taskbar entry or takes it away: a request to the window manager while it manages the
 // window, the hint for the next mapping while it does not.
 void setInTaskbar(QWidget *window, bool inTaskbar);

@@ -412,6 +412,25 @@ class WindowManager(ProgramTest):
                  what=lambda: f"He focused, not {self.a11y.focused_button()} (active {hex(d.active_window() or 0)}, "
                               f"Form1 {hex(self.form1)}, keyboard on {hex(d.keyboard_focus() or 0)})")
 
+    def test_a_click_on_form1_keeps_the_keyboard_while_form2_settles(self):
+        """Form2, mapped anew for its taskbar entry where the manager reads the hint only then (xfwm4), does
+        not take the keyboard back from a Form1 that the user clicked right after the element."""
+        d = self.desktop
+        self.start()
+        if not d.ewmh:
+            self.skipTest(f"{d.session.name}: no active window to read")
+        self.click_element("He")
+        self.wait_form2_shows(lines(2))
+        self.click_in_form1()  # within a few tenths of a second, before the program has settled the entry
+        clicked = time.monotonic()
+        while time.monotonic() < clicked + 2:  # the entry is settled within 0.8 s of the mapping
+            active = d.active_window()
+            if active != self.form1:
+                self.fail(f"{hex(active or 0)} active {time.monotonic() - clicked:.2f}s after Form1 was clicked "
+                          f"(Form1 {hex(self.form1)})")
+            time.sleep(0.02)
+        self.assertEqual(self.a11y.focused_button(), "He")
+
     def test_restoring_the_program_activates_the_window_that_was_active(self):
         d = self.desktop
         self.start()
