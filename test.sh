@@ -6,13 +6,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${BUILD_DIR:-$root/build}
 
 BUILD_DIR=$build "$root/scripts/setup.sh" tests
-# The real-X suite runs a score of desktops at once, each with its window manager and panel; on a starved
-# machine a manager now and then drops an event. A test that fails is run once more, and its first failure
-# stays in the log; one that fails twice fails the run.
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "$@")
+# Only a test on a real desktop is run again after a failure, and the run lists each one that needed it.
+/usr/bin/python3 "$root/scripts/run-tests.py" "$build" "$@"
 
 if [[ ${SANITIZED:-1} != 0 ]]; then
     BUILD_DIR=$build-sanitize CMAKE_EXTRA_ARGS="${CMAKE_EXTRA_ARGS:-} -DSANITIZE=ON" "$root/scripts/setup.sh" tests
     # The static checks and the package do not change with the sanitizers.
-    (cd "$build-sanitize" && ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 --label-exclude once "$@")
+    /usr/bin/python3 "$root/scripts/run-tests.py" "$build-sanitize" --label-exclude once "$@"
 fi

@@ -8,6 +8,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import typing
@@ -32,6 +33,42 @@ def wait_for(predicate, timeout=None, interval=0.02, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout}s waiting for {what() if callable(what) else what}")
         time.sleep(interval)
+
+
+def luck(text):
+    """A fallback taken for a window manager's or a panel's sake (something outside the program dropped an
+    event): said on stderr and counted in the run's summary of luck ($LUCK_LOG, see scripts/run-tests.py)."""
+    where = os.path.basename(sys.argv[0]) + (f" [{os.environ['WINDOW_MANAGER']}]" if "WINDOW_MANAGER" in os.environ else "")
+    print(f"[{where}] luck: {text}", file=sys.stderr)
+    if os.environ.get("LUCK_LOG"):
+        with open(os.environ["LUCK_LOG"], "a") as log:
+            log.write(f"{where}: {text}\n")
+
+
+def keep_log(path, why):
+    """Copies a log out of the test's folder, which is removed at the end (a crashed manager's, to report
+    upstream): into $KEPT_LOGS, or kept-logs/ where the test runs. Returns where it went."""
+    folder = os.environ.get("KEPT_LOGS") or os.path.join(os.getcwd(), "kept-logs")
+    os.makedirs(folder, exist_ok=True)
+    kept = os.path.join(folder, f"{time.strftime('%Y%m%d-%H%M%S')}-{os.getpid()}-{os.path.basename(path)}")
+    shutil.copy(path, kept)
+    print(f"{why}: its log kept in {kept}", file=sys.stderr)
+    return kept
+
+
+def _processes_started_in(folder):
+    """Processes whose environment names the folder: what our processes started, however far they went
+    (libdbus's autolaunched session bus forks away from our process groups)."""
+    needle = folder.encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if needle in environ.read():
+                    yield int(entry)
+        except OSError:
+            continue
 
 
 def backtrace(pid):
@@ -311,10 +348,14 @@ class Desktop:
                 wait_for(lambda: process.poll() is None and helper.ready(self), 30, what=helper.name)
                 return
             except AssertionError:
-                if process.poll() is None:
+                status = process.poll()
+                if status is None:
                     os.killpg(process.pid, signal.SIGKILL)
                 process.wait(5)
                 self.processes.remove(process)
+                if attempt == 0:
+                    luck(f"{helper.name} not ready within 30 s ({'still running' if status is None else f'ended with {status}'}):"
+                         " started again")
         with open(log_path) as log:
             raise AssertionError(f"{helper.name} did not start: " + log.read()[-2000:])
 
@@ -367,6 +408,8 @@ class Desktop:
             os.killpg(process.pid, number)
         process.wait(5)
         self.processes.remove(process)
+        if number is None and process.returncode != 0:  # a crash of its own, to report where it belongs
+            keep_log(os.path.join(self.tmp, f"{self.wm.name}.log"), f"{self.wm.name} ended with {process.returncode}")
         self._start_window_manager()
 
     def manager_ready(self):
@@ -435,12 +478,22 @@ class Desktop:
                     process.wait(5)
             _end_group(process.pid)
         self.processes.clear()
+        if self.tmp:
+            self._end_strays()
         for output in self.outputs:
             output.close()
         self.outputs.clear()
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
             self.tmp = None
+
+    def _end_strays(self):
+        """Whatever our processes started that outlived them (its environment names our folder) ends too."""
+        for pid in _processes_started_in(self.tmp):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
     # -- running things ---------------------------------------------------------------------------
     def run_text(self, command, timeout=DEFAULT_TIMEOUT):
@@ -528,11 +581,10 @@ class Desktop:
                     if self.pid(child.id) == pid:
                         attributes = child.get_attributes()
                         geometry = child.get_geometry()
-                        wm_state = self._values(child.id, "WM_STATE")
                         lines.append(f"window {child.id:#x} {self.title(child.id)!r} depth {depth} map state "
                                      f"{attributes.map_state} override {attributes.override_redirect} "
                                      f"{geometry.width}x{geometry.height}+{geometry.x}+{geometry.y} WM_STATE "
-                                     f"{wm_state[:1] if wm_state else None} {sorted(self.net_wm_state(child.id))}")
+                                     f"{self.wm_state(child.id)} {sorted(self.net_wm_state(child.id))}")
                     if depth < 3:
                         walk(child, depth + 1)
 
@@ -579,6 +631,11 @@ class Desktop:
             return self.x().create_resource_object("window", window).get_attributes().map_state == Xlib.X.IsViewable
         except Xlib.error.XError:
             return False
+
+    def wm_state(self, window):
+        """The ICCCM state the manager gave the window (WM_STATE's first field; the second is its icon)."""
+        value = self._values(window, "WM_STATE")
+        return {0: "Withdrawn", 1: "Normal", 3: "Iconic"}.get(value[0], value[0]) if value else None
 
     def net_wm_state(self, window):
         return {self.atom_name(atom) for atom in self._values(window, "_NET_WM_STATE") or []}

@@ -1,8 +1,8 @@
 """How the program ends: closing its main window, signals, and starting where there is no display."""
 import os
 import subprocess
-import sys
 
+from desktop import luck
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, PROGRAM, ProgramTest, signal, unittest, wait_for
 
@@ -25,7 +25,7 @@ class Ending(ProgramTest):
             # Seen once on a machine starved by parallel runs: the key press never reached the window
             # manager's binding. Press once more, and say so, rather than fail on a lost event.
             if self.desktop.active_window() == self.form1:
-                print("[test_lifecycle.py] Alt+F4 not acted on within 10 s: pressed again", file=sys.stderr)
+                luck("Alt+F4 not acted on within 10 s: pressed again")
                 self.key("alt+F4")
         self.assertEqual(self.exit_status(), 0)
 

@@ -7,11 +7,15 @@ import unittest
 from programtest import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 SOURCE_ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
-OUR_FRAME = re.compile(re.escape(SOURCE_ROOT) + r"/(catalogue|forms|ui|app)/")
+# The folders the program is built from, as the build found them (PROGRAM_ROOMS, comma-separated).
+ROOMS = [room for room in os.environ.get("PROGRAM_ROOMS", "").split(",") if room]
+OUR_FRAME = re.compile(re.escape(SOURCE_ROOT) + "/(" + "|".join(map(re.escape, ROOMS)) + ")/")
 
 
 class Memcheck(ProgramTest):
     def test_no_leak_from_our_code(self):
+        self.assertTrue({"app", "catalogue", "forms", "startup", "ui", "windowmanager"} <= set(ROOMS),
+                        f"the build names these rooms of the program: {ROOMS}")
         d = self.desktop
         log = os.path.join(d.tmp, "memcheck.log")
         self.process = d.launch("valgrind", "--tool=memcheck", "--leak-check=full",

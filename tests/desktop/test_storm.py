@@ -39,7 +39,7 @@ class Storm(ProgramTest):
         if manager_status is not None:
             # The manager's own crash: openbox "received signal 11" in 2 storms of 50 on 2 cores. The
             # program outlives it and goes on once a manager runs again, as after a restart.
-            print(f"{d.wm.name} ended during the storm (status {manager_status}): started again", file=sys.stderr)
+            desktop.luck(f"{d.wm.name} ended during the storm (status {manager_status}): started again")
             d.restart_window_manager()
         # On a slow machine (or under the sanitizers) the program may still be working off the storm's events.
         desktop.DEFAULT_TIMEOUT = 90

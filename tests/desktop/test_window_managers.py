@@ -270,8 +270,9 @@ class WindowManager(ProgramTest):
             d.click_panel_entry(entries.index(window))
             try:
                 wait_for(lambda: d.is_viewable(window), 10)
-            except AssertionError:  # seen once on a loaded machine under Window Maker: sent again as a pager would
-                note(f"{d.session.name}: the click on the panel's entry was not acted on; the pager's request sent")
+            except AssertionError:  # the panel dropped the click (a loaded machine): sent again as a pager would
+                desktop.luck(f"{d.session.name}: the click on the panel's entry was not acted on; the pager's "
+                             "request sent")
                 d.activate_as_panel(window)
         else:
             d.activate_as_panel(window)
@@ -397,7 +398,7 @@ class WindowManager(ProgramTest):
         wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2)
                  and (not d.ewmh or "_NET_WM_STATE_HIDDEN" not in d.net_wm_state(form2)),
                  what=lambda: f"Form2 back with Form1 again: Form1 viewable {d.is_viewable(self.form1)}, Form2 "
-                      f"{d.is_viewable(form2)} {d.net_wm_state(form2)} {d.prop(form2, 'WM_STATE').split()[-1:]}")
+                      f"{d.is_viewable(form2)} {d.net_wm_state(form2)} WM_STATE {d.wm_state(form2)}")
 
     def click_in_form1(self, *keys):
         """Clicks Form1 below its buttons, as a user brings it to the front, and presses the keys in it."""
