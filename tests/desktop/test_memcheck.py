@@ -6,10 +6,11 @@ import unittest
 
 from programtest import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
 
-SOURCE_ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 # The folders the program is built from, as the build found them (PROGRAM_ROOMS, comma-separated).
 ROOMS = [room for room in os.environ.get("PROGRAM_ROOMS", "").split(",") if room]
-OUR_FRAME = re.compile(re.escape(SOURCE_ROOT) + "/(" + "|".join(map(re.escape, ROOMS)) + ")/")
+# A frame in a file of one of them, however the build wrote its path: the release build maps the source and
+# build directories to "." and "build" ("build/forms/./forms/form.cpp:12"), others keep the full path.
+OUR_FRAME = re.compile(r"\((?:\S*/)?(?:" + "|".join(map(re.escape, ROOMS)) + r")/[^/\s()]+:\d+\)")
 
 
 class Memcheck(ProgramTest):
