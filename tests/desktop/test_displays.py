@@ -123,13 +123,13 @@ class RestartedWindowManager(ProgramTest):
         d.end_window_manager()
         try:
             self.process = d.launch(PROGRAM)
-            out = lambda: d.run_text(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-                                      "--name", "^Form1$"]).split()
-            form1 = int(wait_for(out, what="Form1 mapped with no window manager")[0])
+            mapped = lambda: d.run_text(["xdotool", "search", "--all", "--onlyvisible", "--pid",  # noqa: E731
+                                         str(self.process.pid), "--name", "^Form1$"]).split()
+            form1 = int(wait_for(mapped, what="Form1 mapped with no window manager")[0])
             settles(lambda: d.client_geometry(form1) == FORM1_OUTER, f"Form1 unframed at {FORM1_OUTER}",
                     lambda: d.client_geometry(form1))
             d.xdotool("windowsize", hex(form1), *map(str, user_size))
-            a11y = self.Accessible(self.process.pid)
+            a11y = self.Accessible(self.process.pid)  # the size the program has taken, as it tells a screen reader
             told = lambda: (window := a11y.window("Form1")) and a11y.extents(window)  # noqa: E731
             settles(lambda: told() and told()[2:] == user_size, f"the program sized {user_size}", told)
         finally:
