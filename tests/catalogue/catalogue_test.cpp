@@ -1,5 +1,6 @@
 #include "catalogue/elementtable.h"
 #include "tests/support/texts.h"
+#include "tests/support/writtenelements.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -48,6 +49,10 @@ class CatalogueTest : public QObject
 private slots:
     void fullEntries_data();
     void fullEntries();
+    void everyEntry_data();
+    void everyEntry();
+    void symbols_data();
+    void symbols();
     void ruleBoundaries_data();
     void ruleBoundaries();
     void lengths_data();
@@ -82,6 +87,53 @@ void CatalogueTest::fullEntries()
     QFETCH(int, line);
     QFETCH(QString, text);
     QCOMPARE(lineOf(number, line), text);
+}
+
+// Every entry: its name, symbol and number from the element table, its other lines those of the entry
+// written out in full that it is like.
+void CatalogueTest::everyEntry_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("text");
+    const QMap<int, QStringList> entries = writtenOutEntries();
+    const QList<WrittenElement> elements = writtenElements();
+    QCOMPARE(elements.size(), 109);
+    for (const WrittenElement &element : elements) {
+        QCOMPARE(element.number, int(&element - elements.data()) + 1);
+        QVERIFY2(entries.value(element.like).size() == 15,
+                 qPrintable(QStringLiteral("entry %1 is like %2, not written out").arg(element.number).arg(element.like)));
+        QStringList lines = entries.value(element.like);
+        if (!element.name.isEmpty()) {
+            lines[0] = QStringLiteral("Nome do elemento = ") + element.name;
+            lines[1] = QStringLiteral("Símbolo Atômico = ") + element.symbol;
+            lines[2] = QStringLiteral("Número Atômico = %1").arg(element.number);
+        }
+        for (int line = 1; line <= 15; ++line)
+            QTest::addRow("%d/%d", element.number, line) << element.number << line << lines.at(line - 1);
+    }
+}
+
+void CatalogueTest::everyEntry()
+{
+    fullEntries();
+}
+
+void CatalogueTest::symbols_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("symbol");
+    const QList<WrittenElement> elements = writtenElements();
+    QCOMPARE(elements.size(), 109);
+    for (const WrittenElement &element : elements)
+        QTest::addRow("%d", element.number) << element.number << element.symbol;
+}
+
+void CatalogueTest::symbols()
+{
+    QFETCH(int, number);
+    QFETCH(QString, symbol);
+    QCOMPARE(QString::fromUtf8(ElementTable[number].Symbol), symbol);
 }
 
 void CatalogueTest::ruleBoundaries_data()

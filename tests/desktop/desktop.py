@@ -400,6 +400,17 @@ class Desktop:
         """The exit status of the window manager we started; None while it runs."""
         return self._window_manager_process().poll()
 
+    def window_manager_pid(self):
+        """The process id of the window manager we started."""
+        return self._window_manager_process().pid
+
+    def end_window_manager(self):
+        """Ends the window manager we started as a user would (SIGTERM); restart_window_manager() starts it
+        again."""
+        process = self._window_manager_process()
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(5)
+
     def restart_window_manager(self, number=None):
         """Ends the window manager we started with the signal (SIGKILL as in a crash) and starts it again;
         without a signal, starts again one that has ended on its own."""

@@ -3,13 +3,8 @@ import unittest
 
 import pyatspi
 
-from expected_lines import lines
+from expected_lines import SYMBOLS, lines
 from programtest import ProgramTest, tearDownModule, wait_for  # noqa: F401
-
-SYMBOLS = """H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Sc Ti V Cr Mn Fe Co Ni Cu Zn Ga Ge As Se Br Kr
-Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe Cs Ba La Ce Pr Nd Pm Sm Eu Gd Tb Dy Ho Er Tm Yb Lu Hf Ta W
-Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn Fr Ra Ac Th Pa U Np Pu Am Cm Bk Cf Es Fm Md No Lr Unq Unp Unh Uns Uno
-Une""".split()
 
 
 class Accessibility(ProgramTest):

@@ -4,6 +4,7 @@ their stored outer frames."""
 import os
 import signal
 import subprocess
+import time
 
 from Xlib import X, display, protocol
 
@@ -113,6 +114,35 @@ class RestartedWindowManager(ProgramTest):
                         f"Form2 back at {FORM2_OUTER}", lambda: d.outer_geometry(form2))
                 self.send_signal(signal.SIGTERM)
                 self.assertEqual(self.exit_status(), 0)
+
+    def test_a_size_the_user_gave_stands_when_the_frame_comes_later(self):
+        """Started with no window manager, the program sizes Form1 for no frame; the user resizes it; a window
+        manager that comes then publishes the frame, and the program leaves the user's size alone."""
+        d = self.desktop
+        user_size = (600, 480)
+        d.end_window_manager()
+        try:
+            self.process = d.launch(PROGRAM)
+            mapped = lambda: d.run_text(["xdotool", "search", "--all", "--onlyvisible", "--pid",  # noqa: E731
+                                         str(self.process.pid), "--name", "^Form1$"]).split()
+            form1 = int(wait_for(mapped, what="Form1 mapped with no window manager")[0])
+            settles(lambda: d.client_geometry(form1) == FORM1_OUTER, f"Form1 unframed at {FORM1_OUTER}",
+                    lambda: d.client_geometry(form1))
+            d.xdotool("windowsize", hex(form1), *map(str, user_size))
+            a11y = self.Accessible(self.process.pid)  # the size the program has taken, as it tells a screen reader
+            told = lambda: (window := a11y.window("Form1")) and a11y.extents(window)  # noqa: E731
+            settles(lambda: told() and told()[2:] == user_size, f"the program sized {user_size}", told)
+        finally:
+            d.restart_window_manager()
+        settles(lambda: d.frame_extents(form1) != (0, 0, 0, 0) and d.top_level(form1) != form1, "Form1 framed",
+                lambda: (d.frame_extents(form1), hex(d.top_level(form1))))
+        # The program answers the frame at once: a size of its own would come well within this.
+        deadline = time.monotonic() + 1
+        while time.monotonic() < deadline:
+            self.assertEqual(d.client_geometry(form1)[2:], user_size, "the program put its own size back")
+            time.sleep(0.02)
+        self.send_signal(signal.SIGTERM)
+        self.assertEqual(self.exit_status(), 0)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,13 @@
 """The program's two windows as the window manager and the accessibility bus see them."""
 
+import os
+import signal
+import struct
+import threading
 import time
+
+from Xlib import X
+from Xlib.ext import record
 
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
@@ -60,6 +67,87 @@ class StartUp(ProgramTest):
                 self.assertEqual(len(self.a11y.buttons()), 109)
                 self.process.terminate()
                 self.assertEqual(self.exit_status(), 0)
+
+
+class FirstFrameQuery(threading.Thread):
+    """Calls then() once, from a thread of its own, as soon as a client reads _NET_FRAME_EXTENTS (through the X
+    server's RECORD extension): the program has started to wait for the window manager's answer."""
+    GET_PROPERTY = 20  # the core request's opcode
+
+    def __init__(self, desktop, then):
+        super().__init__(daemon=True)
+        self.then = then
+        self.control, self.data = desktop.xlib_display(), desktop.xlib_display()
+        self.atom = self.control.intern_atom("_NET_FRAME_EXTENTS")
+        self.context = self.control.record_create_context(0, [record.AllClients], [{
+            "core_requests": (self.GET_PROPERTY, self.GET_PROPERTY), "core_replies": (0, 0),
+            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0), "delivered_events": (0, 0),
+            "device_events": (0, 0), "errors": (0, 0), "client_started": False, "client_died": False}])
+        self.control.sync()  # the context exists before the other connection enables it
+        self.recording, self.seen = threading.Event(), threading.Event()
+
+    def run(self):
+        self.data.record_enable_context(self.context, self.intercepted)
+
+    def intercepted(self, reply):
+        if reply.category == record.StartOfData:
+            self.recording.set()
+        elif reply.category == record.FromClient and not self.seen.is_set() and len(reply.data) >= 12:
+            opcode, (_, atom) = reply.data[0], struct.unpack("<II", reply.data[4:12])
+            if opcode == self.GET_PROPERTY and atom == self.atom:
+                self.seen.set()
+                self.then()
+
+    def __enter__(self):
+        self.start()
+        wait_for(self.recording.is_set, what="the X server recording")
+        return self
+
+    def __exit__(self, *exc):
+        self.control.record_disable_context(self.context)
+        self.control.flush()
+        self.join(5)
+        self.control.record_free_context(self.context)
+        self.control.close()
+        self.data.close()
+
+
+class FirstMapping(ProgramTest):
+    def test_form1_is_first_mapped_with_its_final_frame(self):
+        """The window manager's answer about the frame comes only once the program waits for it, as a busy
+        manager's does, but within the program's bound: the first mapping is sized by it, not corrected
+        after it. The X server's own events tell where the frame first was."""
+        d = self.desktop
+        events = d.xlib_display()  # the frames' own: created, configured and mapped, from before the start
+        try:
+            events.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+            events.sync()
+            manager = d.window_manager_pid()
+            resume = lambda: os.kill(manager, signal.SIGCONT)  # noqa: E731
+            try:
+                # Found within 20 ms of the request here, sanitized or not (a bound of 20 ms passed, 1 failed).
+                with FirstFrameQuery(d, resume) as query:
+                    os.kill(manager, signal.SIGSTOP)
+                    self.start()
+                self.assertTrue(query.seen.is_set(), "the program did not wait for the frame's answer")
+            finally:
+                resume()
+            wait_for(lambda: d.outer_geometry(self.form1) == FORM1_OUTER, 10,
+                     what=lambda: f"Form1 at {FORM1_OUTER}, not {d.outer_geometry(self.form1)}")
+            placed, first_mapped = {}, {}
+            events.sync()
+            while events.pending_events():
+                event = events.next_event()
+                if event.type in (X.CreateNotify, X.ConfigureNotify):
+                    placed[event.window.id] = (event.x, event.y, event.width, event.height)
+                elif event.type == X.MapNotify:
+                    first_mapped.setdefault(event.window.id, placed.get(event.window.id))
+        finally:
+            events.close()
+        frame = d.top_level(self.form1)
+        now = d.x().create_resource_object("window", frame).get_geometry()
+        self.assertEqual(first_mapped.get(frame), (now.x, now.y, now.width, now.height),
+                         "Form1's frame first mapped elsewhere or at another size than it has now")
 
 
 class DetailWindow(ProgramTest):

@@ -2,8 +2,8 @@
 #include "ui/Unit2.h"
 #include "forms/captionlabel.h"
 #include "forms/clientcanvas.h"
-#include "catalogue/elementtable.h"
 #include "forms/formbutton.h"
+#include "tests/support/writtenelements.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -38,11 +38,6 @@ const std::vector<Row> Rows = {
     {300, {{57, 70, 70}}},
     {330, {{89, 102, 70}}},
 };
-
-QString symbolOf(int number)
-{
-    return QString::fromUtf8(ElementTable[number].Symbol);
-}
 
 } // namespace
 
@@ -146,6 +141,8 @@ void PeriodicTableWindowTest::irregularCells()
 
 void PeriodicTableWindowTest::everyButtonFollowsTheRule()
 {
+    const QList<WrittenElement> elements = writtenElements();
+    QCOMPARE(elements.size(), 109);
     QSet<int> placed;
     for (const Row &row : Rows)
         for (const Run &run : row.runs)
@@ -153,7 +150,7 @@ void PeriodicTableWindowTest::everyButtonFollowsTheRule()
                 FormButton *button = Form1->findChild<FormButton *>(QStringLiteral("Button%1").arg(number));
                 QVERIFY(button);
                 QCOMPARE(button->geometry(), QRect(run.left + 30 * (number - run.first), row.top, 30, 30));
-                QCOMPARE(button->text(), symbolOf(number));
+                QCOMPARE(button->text(), elements[number - 1].symbol);
                 QVERIFY(button->isEnabled());
                 QVERIFY(!button->isHidden());
                 placed.insert(number);
