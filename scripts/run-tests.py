@@ -23,6 +23,8 @@ RETRIED_LABEL = "desktop"
 # On a quiet machine no test needs luck; in 21 runs on 15 and 2 cores one did, once. More than two in one
 # run is no longer a starved manager now and then but a fault to find.
 LUCK_LIMIT = int(os.environ.get("LUCK_LIMIT", "2"))
+# RETRIES=0 runs nothing again: what the suite's flakiness is measured with.
+RETRIES = int(os.environ.get("RETRIES", "1"))
 
 
 def ctest(build, arguments, junit, env):
@@ -105,7 +107,7 @@ def main():
         not_retried = sorted(set(failed) - may_retry)
         retry = sorted(set(failed) & may_retry)
         failed_again = {}
-        if retry and not not_retried:
+        if retry and not not_retried and RETRIES > 0:
             print(f"\nRunning again, once: {', '.join(retry)}", flush=True)
             pattern = "^(" + "|".join(re.escape(name) for name in retry) + ")$"
             ctest(build, [*arguments, "-R", pattern], os.path.join(run_dir, "second.xml"), env)
@@ -115,6 +117,8 @@ def main():
         if os.path.exists(luck_log):
             with open(luck_log, errors="replace") as log:
                 luck = [line.rstrip("\n") for line in log if line.strip()]
+        if RETRIES == 0:
+            failed_again = {name: failed[name] for name in retry}
         passed_second = [name for name in retry if name not in failed_again]
         print("\n== Luck ==")
         for name in passed_second:
