@@ -138,7 +138,7 @@ def main():
         if not_retried:
             print(f"\nFailed, and not run again (no real desktop involved): {', '.join(not_retried)}")
         if failed_again:
-            print(f"\nFailed twice: {', '.join(sorted(failed_again))}")
+            print(f"\nFailed {'twice' if RETRIES else '(RETRIES=0)'}: {', '.join(sorted(failed_again))}")
         if not_retried or failed_again:
             return 1
         if count > LUCK_LIMIT:
