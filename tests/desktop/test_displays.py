@@ -129,7 +129,9 @@ class LostXServer(ProgramTest):
     window_manager = False  # a desktop of its own: its X server goes
 
     def test_a_lost_x_server_ends_it_in_one_line(self):
-        self.start()
+        # Qt's X11 platform ends the process with exit() from inside the event loop, fontconfig's state still
+        # held: a sanitizer's leak check would name it, not ours to mend.
+        self.start(env={"ASAN_OPTIONS": "detect_leaks=0"})
         self.desktop.kill_x_server()
         self.assertEqual(self.exit_status(), 1)
         self.assertEqual(self.process.stderr.read().splitlines(),
