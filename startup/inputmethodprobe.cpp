@@ -50,7 +50,8 @@ IbusBus readIbusBus(const QByteArray &file)
 
 namespace {
 
-// The plugin goes through the desktop portal on the session bus instead, whose own probe bounds it.
+// In a sandbox, or told to, the plugin asks ibus's portal on the session bus instead: calls there end after
+// D-Bus's own 25 s, and this probe leaves them alone.
 bool throughPortal()
 {
     return qEnvironmentVariableIsSet("IBUS_USE_PORTAL")
