@@ -13,6 +13,11 @@ const ApplicationIdentity TabelaPeriodica = {
                         "(pacote qt6-wayland)",
     .unknownErrorMessage = "Erro desconhecido.",
     .language = "pt_BR",
+    .noInputMethodMessage = "o método de entrada ibus não respondeu; o programa segue sem ele",
+    .undrawableScreenMessage = "não é possível desenhar nesta tela: o Qt não desenha com %1 bits de cor "
+                               "(use 16 ou 24 bits)",
+    .displayLostMessage = "a conexão com o servidor X caiu (o servidor terminou?)",
+    .unknownPlatformMessage = "o Qt não tem o plugin de plataforma \"%1\" (QT_QPA_PLATFORM); os disponíveis são: %2",
 };
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "forms/form.h"
 #include "startup/accessibilitybusprobe.h"
 #include "startup/iconresource.h"
+#include "startup/inputmethodprobe.h"
 #include "startup/platformchoice.h"
 #include "startup/resourcelimits.h"
+#include "startup/screendrawing.h"
 #include "startup/sessionbusprobe.h"
 #include "startup/standarddescriptors.h"
 #include "startup/startupmessages.h"
@@ -58,6 +60,7 @@ void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
     std::signal(SIGPIPE, SIG_IGN); // stderr into a closed pipe: the write fails, the program goes on
     preferPlatformForPositions();
     skipSilentSessionBus();
+    skipSilentInputMethod(identity);
     StartupMessages::hold(identity);
 }
 
@@ -66,6 +69,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
       identity_(identity), title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this))
 {
     StartupMessages::release();
+    screenDrawable_ = requireDrawableScreen(identity_);
     WindowManager::requestFrameExtents(); // answered while the forms are built
     skipFrozenAccessibilityBus(WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
@@ -133,6 +137,8 @@ void FormsApplication::makeNativeWindows()
 
 int FormsApplication::Run()
 {
+    if (!screenDrawable_)
+        return 1;
     terminationSignals_->install();
     if (mainForm_)
         mainForm_->show();

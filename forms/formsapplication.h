@@ -22,8 +22,8 @@ class FormsApplication : public QApplication
 public:
     // What must happen before the application object exists: closed standard descriptors opened on
     // /dev/null, a start refused when the resource limits are too low for it, the termination signals
-    // caught, the platform to ask for, a silent session bus left out, and Qt's messages held while it
-    // connects to the display. Call first thing in main.
+    // caught, the platform to ask for, a silent session bus and a silent input method left out, and Qt's
+    // messages held while it connects to the display. Call first thing in main.
     static void prepareProcess(const ApplicationIdentity &identity);
 
     explicit FormsApplication(const ApplicationIdentity &identity);
@@ -43,7 +43,8 @@ public:
         adopt(reference, [&reference] { reference = nullptr; });
     }
 
-    // Shows the main form and runs the event loop; then hides and destroys every form. Returns the exit status.
+    // Shows the main form and runs the event loop; then hides and destroys every form. Returns the exit status:
+    // 1 at once, shown nothing, on a screen Qt cannot draw on.
     int Run();
     // Asks the event loop to end.
     void Terminate();
@@ -73,6 +74,7 @@ private:
     std::vector<Form *> forms_;
     std::vector<std::function<void()>> clearReferences_; // one per form, in the same order
     std::vector<Form *> hiddenWithMainForm_;
+    bool screenDrawable_ = true;
     bool nativeWindowsMade_ = false;
     QPointer<Form> activeForm_;          // the form activated last
     QPointer<Form> activating_;          // another form's activation, counted once it has stood a while

@@ -9,4 +9,9 @@ struct ApplicationIdentity
     const char *noWaylandMessage;    // the same, when Qt lacks the plugin a Wayland session needs
     const char *unknownErrorMessage; // the error box's text for an exception that carries no message
     const char *language;            // of the interface, for Qt's own strings: "pt_BR"
+    // Each printed after "<title>: ".
+    const char *noInputMethodMessage;    // the input method the session names does not answer: the run goes without
+    const char *undrawableScreenMessage; // Qt cannot draw on the screen; %1 its colour depth in bits
+    const char *displayLostMessage;      // the connection to the display broke while the program ran
+    const char *unknownPlatformMessage;  // QT_QPA_PLATFORM names no plugin of Qt's; %1 the name, %2 the plugins there are
 };

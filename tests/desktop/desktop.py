@@ -471,6 +471,15 @@ class Desktop:
         finally:
             connection.close()
 
+    def kill_x_server(self):
+        """The X server goes, as in a crash; our own connection to it is closed first."""
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+        xvfb = next(p for p in self.processes if p.args[0] == "Xvfb")
+        os.killpg(xvfb.pid, signal.SIGKILL)
+        xvfb.wait(5)
+
     def stop(self):
         if self._x is not None:
             self._x.close()

@@ -1,6 +1,6 @@
 """Displays less tidy than one screen with one window manager for the whole run: a second X screen that the
-window manager does not manage, and a window manager restarted under the running program. The windows keep
-their stored outer frames."""
+window manager does not manage, and a window manager restarted under the running program, where the windows keep
+their stored outer frames; screens of fewer colours, and an X server that goes away."""
 import os
 import signal
 import subprocess
@@ -81,6 +81,62 @@ class SecondScreen(unittest.TestCase):
                 lambda: d.client_geometry(form2))
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(10), 0)
+
+
+class ScreenDepths(unittest.TestCase):
+    """Screens of fewer colours than the usual 24 bits: Qt draws on 16, not on 8; there the program refuses in
+    one line instead of mapping black windows."""
+
+    def start_on(self, depth):
+        desktop = Desktop(screen=f"1280x1024x{depth}", window_manager=False)
+        desktop.__enter__()
+        self.addCleanup(desktop.__exit__, None, None, None)
+        return desktop, desktop.launch(PROGRAM)
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("PROGRAM names no executable")
+
+    def test_an_8_bit_screen_is_refused_in_one_line(self):
+        d, process = self.start_on(8)
+        try:
+            status = process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.fail(f"it runs on an 8-bit screen, Form1 {d.window_of(process.pid, 'Form1')}, stderr "
+                      f"{len(process.stderr.read().splitlines())} lines")
+        self.assertEqual(status, 1)
+        self.assertEqual(process.stderr.read().splitlines(),
+                         ["tabela-periodica: não é possível desenhar nesta tela: o Qt não desenha com 8 bits de cor "
+                          "(use 16 ou 24 bits)"])
+
+    def test_a_16_bit_screen_is_drawn_on(self):
+        d, process = self.start_on(16)
+        form1 = wait_for(lambda: process.poll() is None and d.window_of(process.pid, "Form1"), what="Form1")
+        wait_for(lambda: d.is_viewable(form1), what="Form1 mapped")
+        # The grid of buttons under the menu bar: more than one colour once painted.
+        connection = d.xlib_display()
+        try:
+            target = connection.create_resource_object("window", form1)
+            wait_for(lambda: len(set(target.get_image(0, 0, 200, 120, X.ZPixmap, 0xffffffff).data)) > 1,
+                     what="Form1 painted")
+        finally:
+            connection.close()
+        self.assertEqual(process.stderr.read(), "")
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(10), 0)
+
+
+class LostXServer(ProgramTest):
+    window_manager = False  # a desktop of its own: its X server goes
+
+    def test_a_lost_x_server_ends_it_in_one_line(self):
+        # Qt's X11 platform ends the process with exit() from inside the event loop, fontconfig's state still
+        # held: a sanitizer's leak check would name it, not ours to mend.
+        self.start(env={"ASAN_OPTIONS": "detect_leaks=0"})
+        self.desktop.kill_x_server()
+        self.assertEqual(self.exit_status(), 1)
+        self.assertEqual(self.process.stderr.read().splitlines(),
+                         ["tabela-periodica: a conexão com o servidor X caiu (o servidor terminou?)"])
 
 
 class RestartedWindowManager(ProgramTest):

@@ -1,5 +1,5 @@
-"""A platform that fails for another reason than a missing display is reported in Qt's own words; a
-Wayland session where Qt lacks its Wayland plugin gets one line naming the package."""
+"""A platform Qt has no plugin for gets one line that names the plugins there are; a Wayland session where Qt
+lacks its Wayland plugin gets one line naming the package."""
 import os
 import shutil
 import subprocess
@@ -19,12 +19,16 @@ class PlatformFailure(unittest.TestCase):
         if not PROGRAM:
             self.skipTest("PROGRAM names no executable")
 
-    def test_unknown_platform_gets_qts_message_in_full(self):
+    def test_unknown_platform_says_so_in_one_line_with_the_plugins_there_are(self):
         result = self.run_program(QT_QPA_PLATFORM="bogus", DISPLAY=":65000")
         self.assertEqual(result.returncode, 1)
-        self.assertNotIn("não foi possível abrir a tela", result.stderr)
-        self.assertIn('"bogus"', result.stderr)
-        self.assertIn("Available platform plugins are:", result.stderr)  # the list that tells the user what to pick
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        said, listed = lines[0].split("; os disponíveis são: ")
+        self.assertEqual(said, 'tabela-periodica: o Qt não tem o plugin de plataforma "bogus" (QT_QPA_PLATFORM)')
+        # What the user can pick instead: the plugins of Qt's that the program is started with.
+        for plugin in ("xcb", "offscreen", "minimal"):
+            self.assertIn(plugin, listed.split(", "))
 
     def test_wayland_session_without_the_plugin_names_the_package(self):
         # The program beside a qt.conf whose plugin directory holds no platform plugin at all.

@@ -12,7 +12,18 @@
 
 namespace {
 
-const ApplicationIdentity Identity = {"startupmessages-test", "", "no display", "no plugin", "", "pt_BR"};
+const ApplicationIdentity Identity = {
+    .programName = "startupmessages-test",
+    .iconResource = "",
+    .noDisplayMessage = "no display",
+    .noWaylandMessage = "no plugin",
+    .unknownErrorMessage = "",
+    .language = "pt_BR",
+    .noInputMethodMessage = "no input method",
+    .undrawableScreenMessage = "cannot draw at %1 bits",
+    .displayLostMessage = "display lost",
+    .unknownPlatformMessage = "no platform %1 of %2",
+};
 
 // What reaches the handler that was installed before the messages were held, as it would print it.
 std::mutex printedLock;

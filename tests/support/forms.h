@@ -17,6 +17,10 @@ inline const ApplicationIdentity TestIdentity = {
     .noWaylandMessage = "no Wayland plugin",
     .unknownErrorMessage = "unknown error",
     .language = "pt_BR",
+    .noInputMethodMessage = "no input method",
+    .undrawableScreenMessage = "cannot draw at %1 bits",
+    .displayLostMessage = "display lost",
+    .unknownPlatformMessage = "no platform %1 of %2",
 };
 
 // A form with nothing of its own.
