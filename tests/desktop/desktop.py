@@ -459,8 +459,12 @@ class Desktop:
             connection.close()
 
     def panel_ready(self):
-        """The panel's window is mapped."""
-        out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--class", self.panel.name])
+        """The panel's window is mapped. A search that does not end (seen once on a loaded machine, while
+        the panel made its windows) counts as not yet: the wait asks again."""
+        try:
+            out = self.run_text(["xdotool", "search", "--all", "--onlyvisible", "--class", self.panel.name], timeout=5)
+        except subprocess.TimeoutExpired:
+            return False
         return bool(out.split())
 
     def compositor_ready(self):

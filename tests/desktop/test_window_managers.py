@@ -271,8 +271,9 @@ class WindowManager(ProgramTest):
             try:
                 wait_for(lambda: d.is_viewable(window), 10)
             except AssertionError:  # the panel dropped the click (a loaded machine): sent again as a pager would
-                desktop.luck(f"{d.session.name}: the click on the panel's entry was not acted on; the pager's "
-                             "request sent")
+                desktop.luck(f"{d.session.name}: the click on {d.title(window)}'s entry was not acted on (WM_STATE "
+                             f"{d.wm_state(window)}, {sorted(d.net_wm_state(window))}, active "
+                             f"{d.title(d.active_window()) if d.active_window() else None}); the pager's request sent")
                 d.activate_as_panel(window)
         else:
             d.activate_as_panel(window)
