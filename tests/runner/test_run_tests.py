@@ -34,8 +34,10 @@ class RunTests(unittest.TestCase):
         with open(os.path.join(source, "CMakeLists.txt"), "w") as f:
             f.write(PROJECT.format(tests="\n".join(lines)))
         subprocess.run(["cmake", "-S", source, "-B", build], check=True, capture_output=True)
+        # The runner's own settings are the defaults here, whatever the outer run was given.
+        outer = {k: v for k, v in os.environ.items() if k not in ("LUCK_LIMIT", "RETRIES", "LUCK_LOG")}
         result = subprocess.run(["/usr/bin/python3", RUNNER, build], capture_output=True, text=True, timeout=120,
-                                env={**os.environ, **(env or {})})
+                                env={**outer, **(env or {})})
         return result.returncode, result.stdout
 
     def test_what_is_run_again_and_what_the_run_says(self):
