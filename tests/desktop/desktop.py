@@ -98,6 +98,29 @@ def _end_group(pgid):
         os.killpg(pgid, signal.SIGKILL)
 
 
+# What names a display: a program started without these has none.
+DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")
+
+
+def without_display(env):
+    """The environment without anything that names a display."""
+    return {k: v for k, v in env.items() if k not in DISPLAY_VARIABLES}
+
+
+def start_session_bus(directory, env):
+    """A private D-Bus session bus listening in the directory: (its process, in a session of its own, and
+    its address)."""
+    daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={directory}"],
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    try:
+        return daemon, _read_line(daemon.stdout, 15, "dbus-daemon")
+    except BaseException:
+        daemon.kill()
+        daemon.wait(5)
+        raise
+
+
 def _read_line(stream, timeout, what):
     ready, _, _ = select.select([stream], [], [], timeout)
     if not ready:
@@ -321,11 +344,8 @@ class Desktop:
         env.update(self.extra_env)
         self.env = env
 
-        bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={runtime}"],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(runtime, env)
         self.processes.append(bus)
-        env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
 
         if self.window_manager:
             self._start_window_manager()

@@ -9,6 +9,7 @@ import time
 
 from gi.repository import Gio, GLib
 
+from desktop import start_session_bus
 from programtest import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
 from test_stalls import StallFixture
 
@@ -55,10 +56,7 @@ class PrivateStack:
         os.mkdir(directory, 0o700)
         env = {k: v for k, v in desktop.env.items() if k not in ("DISPLAY", "AT_SPI_BUS_ADDRESS")}
         env["GSETTINGS_BACKEND"] = "memory"  # what the launcher is told to switch on stays with it
-        self.session_daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={directory}"],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
-        self.session_address = self.session_daemon.stdout.readline().strip()
+        self.session_daemon, self.session_address = start_session_bus(directory, env)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.session_address
         # Without DISPLAY: the launcher would publish its bus on the shared desktop's root window.
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,

@@ -2,7 +2,7 @@
 import os
 import subprocess
 
-from desktop import luck
+from desktop import luck, without_display
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, PROGRAM, ProgramTest, signal, unittest, wait_for
 
@@ -51,8 +51,7 @@ class WithoutDisplay(unittest.TestCase):
     def test_says_so_in_one_line_and_exits_1(self):
         if not PROGRAM:
             self.skipTest("PROGRAM names no executable")
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
+        env = without_display(os.environ)
         for extra in ({}, {"DISPLAY": ":65000"}):
             with self.subTest(env=extra):
                 result = subprocess.run([PROGRAM], env={**env, **extra}, capture_output=True, text=True,

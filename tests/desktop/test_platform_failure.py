@@ -6,13 +6,14 @@ import subprocess
 import tempfile
 import unittest
 
+from desktop import without_display
+
 PROGRAM = os.environ.get("PROGRAM", "")
 
 
 class PlatformFailure(unittest.TestCase):
     def run_program(self, **extra):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
+        env = without_display(os.environ)
         return subprocess.run([PROGRAM], env={**env, **extra}, capture_output=True, text=True, timeout=30)
 
     def setUp(self):
@@ -39,8 +40,7 @@ class PlatformFailure(unittest.TestCase):
                 conf.write(f"[Paths]\nPlugins={os.path.join(root, 'plugins')}\n")
             for extra in ({"WAYLAND_DISPLAY": "wayland-none"}, {"QT_QPA_PLATFORM": "wayland"}):
                 with self.subTest(env=extra):
-                    env = {k: v for k, v in os.environ.items()
-                           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
+                    env = without_display(os.environ)
                     result = subprocess.run([program], env={**env, **extra}, capture_output=True, text=True,
                                             timeout=30)
                     self.assertEqual(result.returncode, 1)

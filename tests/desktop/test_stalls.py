@@ -10,6 +10,7 @@ import tempfile
 import threading
 import time
 
+from desktop import start_session_bus, without_display
 from expected_lines import lines
 from programtest import tearDownModule, PROGRAM, ProgramTest, signal, unittest, wait_for  # noqa: F401
 
@@ -216,10 +217,7 @@ class StoppedBus:
     """A private dbus-daemon, stopped with SIGSTOP once it listens."""
 
     def __init__(self, desktop):
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={desktop.tmp}"],
-            env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
-        self.address = self.daemon.stdout.readline().strip()
+        self.daemon, self.address = start_session_bus(desktop.tmp, desktop.env)
         os.kill(self.daemon.pid, signal.SIGSTOP)
 
     def close(self):
@@ -405,9 +403,7 @@ class WaylandOnly(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="wayland-test-")
         os.chmod(self.tmp, 0o700)
         self.log = os.path.join(self.tmp, "weston.log")
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
-                                 "DBUS_SESSION_BUS_ADDRESS")}
+        self.env = {k: v for k, v in without_display(os.environ).items() if k != "DBUS_SESSION_BUS_ADDRESS"}
         self.env.update(XDG_RUNTIME_DIR=self.tmp, HOME=self.tmp)
         with open(self.log, "w") as log:
             self.weston = subprocess.Popen(
