@@ -15,6 +15,13 @@
 
 #include <chrono>
 
+namespace {
+
+// Window Maker's normal moment as it maps an iconic window lasted about 1 ms (docs/window-managers.md).
+constexpr std::chrono::milliseconds ManagerStateSettles{100};
+
+} // namespace
+
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
       outerSize_(settings.outerSize),
@@ -148,6 +155,13 @@ bool Form::event(QEvent *event)
             } else if (isMinimized()) {
                 WindowManager::setInTaskbar(this, true);
                 QMetaObject::invokeMethod(this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
+            } else if (relisting_->mappedAnewMinimisedJustNow()) {
+                // Window Maker says a window it maps iconified is normal for a moment. Taking the entry away
+                // then would lose it for good: tint2 drops the task and never lists an iconic window again.
+                QTimer::singleShot(ManagerStateSettles, this, [this] {
+                    if (isVisible() && !isMinimized())
+                        settleTaskbarEntry();
+                });
             } else {
                 settleTaskbarEntry();
             }

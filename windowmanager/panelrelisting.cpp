@@ -48,4 +48,6 @@ void PanelRelisting::mapAgain()
         WindowManager::showWithoutActivating(window_);
     if (!window_->isMinimized())
         mappedAnew_.start();
+    else
+        mappedAnewMinimised_.start();
 }

@@ -21,6 +21,11 @@ public:
     bool holdsMapping() const { return relisting_; }
     // It was mapped anew, not minimised, within the last second.
     bool mappedAnewJustNow() const { return mappedAnew_.isValid() && !mappedAnew_.hasExpired(1000); }
+    // It was mapped anew minimised within the last second: a manager may call it normal for a moment.
+    bool mappedAnewMinimisedJustNow() const
+    {
+        return mappedAnewMinimised_.isValid() && !mappedAnewMinimised_.hasExpired(1000);
+    }
     // The window is in use again (activated): the next minimise lists it again.
     void reset() { relisted_ = false; }
 
@@ -33,4 +38,5 @@ private:
     bool relisted_ = false;
     bool activeWhenWithdrawn_ = false;
     QElapsedTimer mappedAnew_;
+    QElapsedTimer mappedAnewMinimised_;
 };

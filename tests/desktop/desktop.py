@@ -7,9 +7,11 @@ import secrets
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import typing
 
@@ -78,6 +80,56 @@ def backtrace(pid):
                               text=True, timeout=60).stdout[-6000:]
     except (OSError, subprocess.TimeoutExpired) as error:
         return f"no backtrace: {error}"
+
+
+class StateRequests(threading.Thread):
+    """Every request any client sends the window manager to change a window's _NET_WM_STATE, as the X server
+    records it (RECORD), however quickly the manager then writes the state: [(action, state name)] for the
+    window, action 0 to remove, 1 to add, 2 to toggle."""
+    SEND_EVENT = 25  # the core request's opcode
+    CLIENT_MESSAGE = 33
+
+    def __init__(self, desktop, window):
+        super().__init__(daemon=True)
+        from Xlib.ext import record
+        self.record, self.desktop, self.window = record, desktop, window
+        self.control, self.data = desktop.xlib_display(), desktop.xlib_display()
+        self.message_type = self.control.intern_atom("_NET_WM_STATE")
+        self.context = self.control.record_create_context(0, [record.AllClients], [{
+            "core_requests": (self.SEND_EVENT, self.SEND_EVENT), "core_replies": (0, 0),
+            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0), "delivered_events": (0, 0),
+            "device_events": (0, 0), "errors": (0, 0), "client_started": False, "client_died": False}])
+        self.control.sync()  # the context exists before the other connection enables it
+        self.recording = threading.Event()
+        self.seen = []
+
+    def run(self):
+        self.data.record_enable_context(self.context, self._intercepted)
+
+    def _intercepted(self, reply):
+        if reply.category == self.record.StartOfData:
+            self.recording.set()
+        elif reply.category == self.record.FromClient and reply.data[0] == self.SEND_EVENT and len(reply.data) >= 44:
+            event = reply.data[12:44]
+            window, message_type, action, first, second = struct.unpack("<III II", event[4:24])
+            if event[0] & 0x7f == self.CLIENT_MESSAGE and window == self.window and message_type == self.message_type:
+                self.seen += [(action, atom) for atom in (first, second) if atom]
+
+    def __enter__(self):
+        self.start()
+        wait_for(self.recording.is_set, what="the X server recording")
+        return self
+
+    def __exit__(self, *exc):
+        self.control.record_disable_context(self.context)
+        self.control.flush()
+        self.join(5)
+        self.control.record_free_context(self.context)
+        self.control.close()
+        self.data.close()
+
+    def requests(self):
+        return [(action, self.desktop.atom_name(atom)) for action, atom in self.seen]
 
 
 def _group_left(pgid):

@@ -250,14 +250,23 @@ class WindowManager(ProgramTest):
     def minimise_form2(self, form2):
         """Minimised, and listed by the panel once the program has listed it again (withdrawn and mapped anew)."""
         d = self.desktop
-        self.minimise(form2)
-        wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
         if not d.ewmh:
+            self.minimise(form2)
+            wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
             return
-        unlisted = self.longest_unlisted(form2)  # at once, not after a bound for a manager that never lets go
-        self.assertLess(unlisted, 0.8, f"Form2 off the panel's list for {unlisted:.2f}s once minimised")
-        wait_for(lambda: self.taskbar() == [self.form1, form2],
-                 what=lambda: f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
+        with desktop.StateRequests(d, form2) as requests:
+            self.minimise(form2)
+            wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
+            unlisted = self.longest_unlisted(form2)  # at once, not after a bound for a manager that never lets go
+            self.assertLess(unlisted, 0.8, f"Form2 off the panel's list for {unlisted:.2f}s once minimised")
+            wait_for(lambda: self.taskbar() == [self.form1, form2],
+                     what=lambda: f"Form2 in the taskbar while minimised: {self.taskbar_report(form2)}")
+        # The entry, once given, stays while the window is minimised: a panel that sees it taken away and
+        # given back may not list an iconic window again (tint2 under Window Maker, which calls a window it
+        # maps iconified normal for a moment).
+        skips = [action for action, state in requests.requests() if state == "_NET_WM_STATE_SKIP_TASKBAR"]
+        given = skips.index(0) if 0 in skips else len(skips)
+        self.assertNotIn(1, skips[given:], f"Form2's entry taken away again while minimised: {requests.requests()}")
 
     def restore_from_panel(self, window):
         """A click on the window's entry in tint2; the request a panel sends where a click is not reliable
