@@ -56,10 +56,10 @@ void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
 {
     openClosedStandardDescriptors();
     requireResourceLimits(identity);
-    TerminationSignals::catchEarly();
+    TerminationSignals::catchEarly(identity.cannotCatchSignalsMessage);
     std::signal(SIGPIPE, SIG_IGN); // stderr into a closed pipe: the write fails, the program goes on
     preferPlatformForPositions();
-    skipSilentSessionBus();
+    skipSilentSessionBus(identity);
     skipSilentInputMethod(identity);
     StartupMessages::hold(identity);
 }
@@ -71,7 +71,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     StartupMessages::release();
     screenDrawable_ = requireDrawableScreen(identity_);
     WindowManager::requestFrameExtents(); // answered while the forms are built
-    skipFrozenAccessibilityBus(WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
+    skipFrozenAccessibilityBus(identity_, WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
     setQuitOnLastWindowClosed(false); // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);

@@ -1,5 +1,6 @@
 #include "startup/accessibilitybusprobe.h"
 
+#include "startup/applicationidentity.h"
 #include "startup/sessionbusprobe.h"
 
 #include <QByteArray>
@@ -41,9 +42,9 @@ bool firstArgumentTrue(const QDBusMessage &reply)
 
 // What does not answer on the accessibility bus at address: its daemon, or the registry there. A bus that
 // refuses the connection, or one of a transport the probe does not speak, is the bridge's to find out.
-std::optional<QString> silentOn(const QByteArray &address)
+std::optional<QString> silentOn(const ApplicationIdentity &identity, const QByteArray &address)
 {
-    const QString bus = QStringLiteral("o barramento de acessibilidade (%1)").arg(QString::fromLatin1(address));
+    const QString bus = QString::fromUtf8(identity.accessibilityBusName).arg(QString::fromLatin1(address));
     const BusAnswer daemon = probeBus(address.toStdString(), AccessibilityAnswerBound);
     if (daemon != BusAnswer::Answers)
         return daemon == BusAnswer::Silent ? std::optional(bus) : std::nullopt;
@@ -60,27 +61,27 @@ std::optional<QString> silentOn(const QByteArray &address)
             else if (firstArgumentTrue(*registered)
                      && !askWithin(connection, RegistryService, QStringLiteral("/org/a11y/atspi/registry"),
                                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))
-                silent = QStringLiteral("o registro de acessibilidade (%1)").arg(RegistryService);
+                silent = QString::fromUtf8(identity.accessibilityRegistryName).arg(RegistryService);
         }
     }
     QDBusConnection::disconnectFromBus(name);
     return silent;
 }
 
-std::optional<QString> firstSilent(const QByteArray &displayAddress)
+std::optional<QString> firstSilent(const ApplicationIdentity &identity, const QByteArray &displayAddress)
 {
     const QByteArray fromEnvironment = qgetenv("AT_SPI_BUS_ADDRESS");
     if (!fromEnvironment.isEmpty())
-        return silentOn(fromEnvironment);
+        return silentOn(identity, fromEnvironment);
 
     std::vector<QByteArray> addresses;
-    const QString launcher = QStringLiteral("o lançador do barramento de acessibilidade (%1)").arg(LauncherService);
+    const QString launcher = QString::fromUtf8(identity.accessibilityLauncherName).arg(LauncherService);
     const QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
         const auto running = askWithin(session, BusService, BusPath, BusService, QStringLiteral("NameHasOwner"),
                                        {LauncherService});
         if (!running)
-            return QStringLiteral("o barramento de sessão");
+            return QString::fromUtf8(identity.sessionBusName);
         if (firstArgumentTrue(*running)) {
             // The bridge asks the launcher whether accessibility is on, unless it is told it always is.
             bool enabled = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
@@ -108,20 +109,21 @@ std::optional<QString> firstSilent(const QByteArray &displayAddress)
     addresses.push_back(displayAddress);
     for (const QByteArray &address : addresses)
         if (!address.isEmpty())
-            if (std::optional<QString> silent = silentOn(address))
+            if (std::optional<QString> silent = silentOn(identity, address))
                 return silent;
     return std::nullopt;
 }
 
 } // namespace
 
-void skipFrozenAccessibilityBus(const QByteArray &displayAddress)
+void skipFrozenAccessibilityBus(const ApplicationIdentity &identity, const QByteArray &displayAddress)
 {
-    const std::optional<QString> silent = firstSilent(displayAddress);
+    const std::optional<QString> silent = firstSilent(identity, displayAddress);
     if (!silent)
         return;
-    qWarning("%s não respondeu em %lld ms; o programa segue sem acessibilidade", qPrintable(*silent),
-             static_cast<long long>(AccessibilityAnswerBound.count()));
+    qWarning("%s", qPrintable(QString::fromUtf8(identity.silentAccessibilityMessage)
+                                  .arg(*silent)
+                                  .arg(AccessibilityAnswerBound.count())));
     // An address of no known transport: the bridge takes it instead of looking elsewhere, and fails at once.
     qputenv("AT_SPI_BUS_ADDRESS", "disabled:");
 }

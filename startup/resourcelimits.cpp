@@ -1,5 +1,6 @@
 #include "startup/resourcelimits.h"
 
+#include "startup/applicationidentity.h"
 #include "startup/startupmessages.h"
 
 #include <QString>
@@ -20,9 +21,9 @@ bool below(int resource, std::uint64_t needed, std::uint64_t &limit)
     return limit < needed;
 }
 
-[[noreturn]] void cannotStart(const ApplicationIdentity &identity, const char *what)
+[[noreturn]] void cannotStart(const ApplicationIdentity &identity, const QString &what)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(identity)), what);
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programFileTitle(identity)), qPrintable(what));
     std::fflush(stderr);
     std::exit(1);
 }
@@ -32,18 +33,9 @@ bool below(int resource, std::uint64_t needed, std::uint64_t &limit)
 void requireResourceLimits(const ApplicationIdentity &identity)
 {
     std::uint64_t limit = 0;
-    char line[160];
-    if (below(RLIMIT_NOFILE, DescriptorsNeeded, limit)) {
-        std::snprintf(line, sizeof line,
-                      "poucos descritores de arquivo: o limite é %llu e o programa precisa de %llu (ulimit -n)",
-                      static_cast<unsigned long long>(limit), static_cast<unsigned long long>(DescriptorsNeeded));
-        cannotStart(identity, line);
-    }
-    if (below(RLIMIT_STACK, StackNeeded, limit)) {
-        std::snprintf(line, sizeof line,
-                      "pilha pequena demais: o limite é %llu KB e o programa precisa de %llu KB (ulimit -s)",
-                      static_cast<unsigned long long>(limit / 1024),
-                      static_cast<unsigned long long>(StackNeeded / 1024));
-        cannotStart(identity, line);
-    }
+    if (below(RLIMIT_NOFILE, DescriptorsNeeded, limit))
+        cannotStart(identity, QString::fromUtf8(identity.fewDescriptorsMessage).arg(limit).arg(DescriptorsNeeded));
+    if (below(RLIMIT_STACK, StackNeeded, limit))
+        cannotStart(identity,
+                    QString::fromUtf8(identity.smallStackMessage).arg(limit / 1024).arg(StackNeeded / 1024));
 }

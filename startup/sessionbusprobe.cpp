@@ -1,5 +1,8 @@
 #include "startup/sessionbusprobe.h"
 
+#include "startup/applicationidentity.h"
+
+#include <QString>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -164,15 +167,16 @@ BusAnswer probeBus(std::string_view addresses, std::chrono::milliseconds bound)
     return tried ? BusAnswer::Unreachable : BusAnswer::NotProbed;
 }
 
-void skipSilentSessionBus()
+void skipSilentSessionBus(const ApplicationIdentity &identity)
 {
     const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address || !*address)
         return; // libdbus's own look-up (autolaunch) is left as it is
     if (probeBus(address, SessionBusAnswerBound) != BusAnswer::Silent)
         return;
-    qWarning("o barramento de sessão (%s) não respondeu em %lld ms; o programa segue sem ele", address,
-             static_cast<long long>(SessionBusAnswerBound.count()));
+    qWarning("%s", qPrintable(QString::fromUtf8(identity.silentSessionBusMessage)
+                                  .arg(QString::fromLocal8Bit(address))
+                                  .arg(SessionBusAnswerBound.count())));
     // An address of no known transport: libdbus refuses it at once, without looking elsewhere.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string_view>
 
+struct ApplicationIdentity;
+
 // A session bus that takes the connection and never answers (a hung desktop session, a stopped bus
 // daemon) would hold the program's first use of it, the menu bar's and the accessibility bridge's, for
 // good. Asked before the application object exists, it gets a short time to answer.
@@ -21,4 +23,4 @@ constexpr std::chrono::milliseconds SessionBusAnswerBound{300};
 BusAnswer probeBus(std::string_view addresses, std::chrono::milliseconds bound);
 
 // When the session bus is silent, this run goes without it (the process's own environment is changed).
-void skipSilentSessionBus();
+void skipSilentSessionBus(const ApplicationIdentity &identity);

@@ -74,14 +74,20 @@ void unblockHandled()
     ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
+// What the program said to say where the signals cannot be caught.
+const char *cannotCatch = nullptr;
+
 } // namespace
 
-void TerminationSignals::catchEarly()
+void TerminationSignals::catchEarly(const char *cannotCatchMessage)
 {
+    if (cannotCatchMessage)
+        cannotCatch = cannotCatchMessage;
     if (signalSocket[0] >= 0)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSocket) != 0) {
-        qWarning("os sinais de término não podem ser atendidos: socketpair falhou");
+        if (cannotCatch)
+            qWarning("%s", cannotCatch);
         signalSocket[0] = signalSocket[1] = -1;
         unblockHandled();
         return;
@@ -97,7 +103,7 @@ void TerminationSignals::catchEarly()
 
 TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
 {
-    catchEarly();
+    catchEarly(nullptr); // caught already, unless that failed
     if (signalSocket[0] < 0)
         return;
     notifier_ = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, this);

@@ -18,7 +18,8 @@ public:
 
     // Catches the signals from now on; call at the very start of the process. What arrives before a
     // TerminationSignals object exists waits in the socket for the event loop.
-    static void catchEarly();
+    // cannotCatchMessage is said where the signals cannot be caught.
+    static void catchEarly(const char *cannotCatchMessage);
 
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;

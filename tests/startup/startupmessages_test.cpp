@@ -23,6 +23,15 @@ const ApplicationIdentity Identity = {
     .undrawableScreenMessage = "cannot draw at %1 bits",
     .displayLostMessage = "display lost",
     .unknownPlatformMessage = "no platform %1 of %2",
+    .fewDescriptorsMessage = "",
+    .smallStackMessage = "",
+    .cannotCatchSignalsMessage = "",
+    .silentSessionBusMessage = "",
+    .silentAccessibilityMessage = "",
+    .accessibilityBusName = "",
+    .accessibilityRegistryName = "",
+    .accessibilityLauncherName = "",
+    .sessionBusName = "",
 };
 
 // What reaches the handler that was installed before the messages were held, as it would print it.

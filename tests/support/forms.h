@@ -21,6 +21,15 @@ inline const ApplicationIdentity TestIdentity = {
     .undrawableScreenMessage = "cannot draw at %1 bits",
     .displayLostMessage = "display lost",
     .unknownPlatformMessage = "no platform %1 of %2",
+    .fewDescriptorsMessage = "few descriptors: %1 of %2",
+    .smallStackMessage = "small stack: %1 of %2 KB",
+    .cannotCatchSignalsMessage = "signals not caught",
+    .silentSessionBusMessage = "session bus %1 silent for %2 ms",
+    .silentAccessibilityMessage = "%1 silent for %2 ms",
+    .accessibilityBusName = "accessibility bus %1",
+    .accessibilityRegistryName = "registry %1",
+    .accessibilityLauncherName = "launcher %1",
+    .sessionBusName = "session bus",
 };
 
 // A form with nothing of its own.
