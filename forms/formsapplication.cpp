@@ -228,7 +228,7 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 // form that was active is active again, its focus where it was, once the others are mapped. They are mapped
 // as any window shown now, with the restore's time as their user time: one mapped with 0, not to be
 // activated, overlapping the active window, is marked by most managers as demanding attention until it is
-// used (marco, metacity, mutter, KWin).
+// used (marco, metacity, KWin).
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
