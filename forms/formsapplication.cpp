@@ -231,9 +231,10 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Minimising the main form minimises the application: the other forms go and come back with it, and the
-// form that was active is active again, its focus where it was. The others are mapped without taking the
-// activation (a user time of 0); window managers that give it to them all the same give it back once they
-// are mapped.
+// form that was active is active again, its focus where it was, once the others are mapped. They are mapped
+// as any window shown now, with the restore's time as their user time: one mapped with 0, not to be
+// activated, overlapping the active window, is marked by most managers as demanding attention until it is
+// used (marco, metacity, KWin).
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
@@ -263,7 +264,7 @@ void FormsApplication::followMainFormState()
             WindowManager::whenMapped(form, [form, activateWhenAllMapped] {
                 QMetaObject::invokeMethod(form, activateWhenAllMapped, Qt::QueuedConnection);
             });
-            WindowManager::showWithoutActivating(form);
+            form->show();
         }
     if (active && (active == mainForm_ || std::find(restored.begin(), restored.end(), active) != restored.end()))
         activateRestored(active);

@@ -736,6 +736,13 @@ class Desktop:
     def net_wm_state(self, window):
         return {self.atom_name(atom) for atom in self._values(window, "_NET_WM_STATE") or []}
 
+    def user_time(self, window):
+        """The time of the window's last user action as its client says (_NET_WM_USER_TIME, kept on a window
+        of its own where the client names one; 0: not to be activated); None when unset."""
+        holder = self._values(window, "_NET_WM_USER_TIME_WINDOW")
+        value = self._values(holder[0] if holder else window, "_NET_WM_USER_TIME")
+        return value[0] if value else None
+
     def atom_name(self, atom):
         if atom not in self._atom_names:
             self._atom_names[atom] = self.x().get_atom_name(atom)

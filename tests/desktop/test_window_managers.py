@@ -472,6 +472,7 @@ class WindowManager(ProgramTest):
                 wait_for(lambda: not d.is_viewable(self.form1) and not d.is_viewable(form2), what="both gone")
                 self.restore_from_panel(self.form1)
                 wait_for(lambda: d.is_viewable(self.form1) and d.is_viewable(form2), what="both back")
+                self.assert_none_demands_attention((self.form1, form2), 3)
                 wait_for(lambda: d.active_window() == window,
                          what=lambda: f"{title} active again, not {hex(d.active_window() or 0)} "
                                       f"(Form1 {hex(self.form1)}, Form2 {hex(form2)})")
@@ -481,6 +482,18 @@ class WindowManager(ProgramTest):
                     wait_for(lambda: self.a11y.focused_button() == "Li", what="Tab going on to Li")
                     self.key("shift+Tab")
                     wait_for(lambda: self.a11y.focused_button() == "He", what="back on He")
+
+    def assert_none_demands_attention(self, windows, seconds):
+        """For the whole time no window demands attention (a manager marks a window whose activation it
+        refused, and keeps the mark until the window is used)."""
+        d = self.desktop
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            marked = [w for w in windows if "_NET_WM_STATE_DEMANDS_ATTENTION" in d.net_wm_state(w)]
+            if marked:
+                self.fail(f"{', '.join(d.title(w) or hex(w) for w in marked)} demanding attention: user time "
+                          f"{[d.user_time(w) for w in marked]}, active {hex(d.active_window() or 0)}")
+            time.sleep(0.02)
 
     def start_with_form2(self):
         """Form2 shown; the test is skipped where there is no window manager to close, maximise or minimise it."""
