@@ -339,49 +339,6 @@ class WindowManager(ProgramTest):
                 self.plain_window_loses_actions_when_skipped()
         self.assertIsNone(self.process.poll())
 
-    def first_showing(self, watched_for):
-        """Form2's first showing as its own X events tell it, from before the click until watched_for seconds
-        after its first mapping: the actions offered to it (read at the mapping and at each change of them,
-        where the manager publishes them) and whether it was unmapped meanwhile (withdrawn and mapped anew)."""
-        from Xlib import X
-        d = self.desktop
-        connection = d.xlib_display()
-        self.addCleanup(connection.close)
-        root = connection.screen().root
-
-        def unmapped_form2():  # made, unmapped, once Form1 has been painted
-            return next((w.id for w in root.query_tree().children
-                         if d.pid(w.id) == self.process.pid and d.title(w.id) == "Form2"), None)
-
-        window = connection.create_resource_object("window", wait_for(unmapped_form2, what="Form2's native window"))
-        window.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
-        connection.sync()
-        allowed = connection.intern_atom("_NET_WM_ALLOWED_ACTIONS")
-        names = {}
-
-        def offered():
-            reply = window.get_full_property(allowed, X.AnyPropertyType)
-            atoms = reply.value if reply else []
-            return {names.setdefault(a, connection.get_atom_name(a)).removeprefix("_NET_WM_ACTION_") for a in atoms}
-
-        self.click_element("H")
-        mapped_at, readings, unmapped = None, [], []
-        deadline = time.monotonic() + desktop.DEFAULT_TIMEOUT
-        while time.monotonic() < deadline:
-            while connection.pending_events():
-                event = connection.next_event()
-                now = time.monotonic()
-                if event.type == X.MapNotify and mapped_at is None:
-                    mapped_at, deadline = now, now + watched_for
-                    readings.append((0.0, offered()))
-                elif event.type == X.PropertyNotify and event.atom == allowed and mapped_at is not None:
-                    readings.append((now - mapped_at, offered()))
-                elif event.type == X.UnmapNotify and mapped_at is not None:
-                    unmapped.append(round(now - mapped_at, 3))
-            time.sleep(0.002)
-        self.assertIsNotNone(mapped_at, "Form2 never mapped")
-        return window.id, readings, unmapped
-
     def test_form2_has_every_action_from_its_first_mapping(self):
         """Where the manager takes minimising away from a window kept out of the taskbar, the program knows
         it before it first maps Form2: no showing without a minimise button, no blink."""
@@ -389,17 +346,10 @@ class WindowManager(ProgramTest):
         self.start()
         form2, readings, unmapped = self.first_showing(watched_for=2)
         self.wait_form2_shows(lines(1))
-        faults = [f"unmapped {at}s after its first mapping" for at in unmapped]
+        self.assertEqual(self.showing_faults(readings, unmapped), [], f"Form2 at its first showing on {d.session.name}")
         if d.ewmh:
-            wanted = d.allowed_actions(self.form1)
-            self.assertTrue(wanted, "Form1 offered no actions")
-            faults += [f"{at:.3f}s after its first mapping offered no {sorted(wanted - actions)}"
-                       for at, actions in readings if actions and wanted - actions]
-        self.assertEqual(faults, [], f"Form2 at its first showing on {d.session.name}")
-        if not d.ewmh:
-            return
-        note(f"{d.session.name}: Form2 offered {sorted(readings[-1][1]) if readings else 'nothing'} "
-             f"({len(readings)} readings), taskbar {[hex(w) for w in self.taskbar()]}")
+            note(f"{d.session.name}: Form2 offered {sorted(readings[-1][1])} from its mapping ({len(readings)} "
+                 f"readings), taskbar {[hex(w) for w in self.taskbar()]}")
 
     def test_an_element_click_brings_form2_to_the_front(self):
         """Also where activating a window does not raise it (icewm, no window manager)."""
