@@ -107,9 +107,9 @@ void Form::adoptFrame(QMargins frame)
         sizeForFrame(frame);
 }
 
-// Some window managers (xfwm4, metacity, mutter, marco) take minimising away from a window that is not in
-// the taskbar, since it could not be got back. There the form has an entry of its own while it is shown,
-// as the second window of any program has, for the rest of the run.
+// Some window managers take minimising away from a window that is not in the taskbar, since it could not be
+// got back. There the form has an entry of its own while it is shown, as the second window of any program
+// has, for the rest of the run: from its first mapping where the manager is known to, once measured elsewhere.
 void Form::checkOfferedActions()
 {
     if (inTaskbar_ || ownEntry_ || !entryOwner_ || !isVisible() || isMinimized())
@@ -240,6 +240,8 @@ void Form::setVisible(bool visible)
         // Until it has painted, the window shows its background rather than what was on the screen there.
         WindowManager::setBackground(this, palette().color(QPalette::Window));
         if (!inTaskbar_) {
+            // Decided before the mapping, for the actions to be there from the first showing, with no blink.
+            ownEntry_ = ownEntry_ || WindowManager::takesMinimiseWithoutEntry();
             WindowManager::setInTaskbar(this, ownEntry_ || isMinimized()); // forgotten once hidden
             if (!ownEntry_)
                 WindowManager::watchAllowedActions(this, [this] { actionsSettled_->start(); });

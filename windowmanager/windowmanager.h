@@ -35,6 +35,11 @@ void watchAllowedActions(QWidget *window, std::function<void()> onChange);
 // window without a taskbar entry); false while either has none published.
 bool offersFewerActions(QWidget *window, QWidget *other);
 
+// Whether the running window manager is one known to take minimising away from a window without a taskbar
+// entry, by the name it gives itself (read anew each time: a manager may have replaced it); false for one not
+// known, whose offer is only seen once the window is mapped.
+bool takesMinimiseWithoutEntry();
+
 // Gives the native window the colour as its background, which the X server shows where the window has not
 // been painted yet, instead of what was on the screen there.
 void setBackground(QWidget *window, QColor colour);

@@ -18,4 +18,5 @@ bool WindowManager::resizeInPlace(QWidget *, QSize) { return false; }
 QByteArray WindowManager::accessibilityBusAddress() { return {}; }
 void WindowManager::watchAllowedActions(QWidget *, std::function<void()>) {}
 bool WindowManager::offersFewerActions(QWidget *, QWidget *) { return false; }
+bool WindowManager::takesMinimiseWithoutEntry() { return false; }
 void WindowManager::setBackground(QWidget *, QColor) {}

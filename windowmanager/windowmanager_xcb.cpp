@@ -1,5 +1,6 @@
 #include "windowmanager/windowmanager.h"
 
+#include "windowmanager/knownmanagers.h"
 #include "windowmanager/xcbhelpers.h"
 
 #include <QAbstractNativeEventFilter>
@@ -45,13 +46,21 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return value;
 }
 
-// A window manager is running and lists the hint among those it supports.
-bool managerSupports(xcb_connection_t *connection, xcb_window_t root, const char *hint)
+// The running window manager's check window: nothing without one, or for a stale one (the manager has gone).
+std::optional<xcb_window_t> checkWindow(xcb_connection_t *connection, xcb_window_t root)
 {
     const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
     const auto managers = values32(connection, root, check, XCB_ATOM_WINDOW);
     if (managers.empty() || values32(connection, managers[0], check, XCB_ATOM_WINDOW) != managers)
-        return false; // a stale check window: the manager has gone
+        return std::nullopt;
+    return managers[0];
+}
+
+// A window manager is running and lists the hint among those it supports.
+bool managerSupports(xcb_connection_t *connection, xcb_window_t root, const char *hint)
+{
+    if (!checkWindow(connection, root))
+        return false;
     const auto supported = values32(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     return std::find(supported.begin(), supported.end(), atom(connection, hint)) != supported.end();
 }
@@ -480,6 +489,17 @@ bool offersFewerActions(QWidget *window, QWidget *other)
     std::sort(actions.begin(), actions.end());
     std::sort(others.begin(), others.end());
     return !std::includes(actions.begin(), actions.end(), others.begin(), others.end());
+}
+
+bool takesMinimiseWithoutEntry()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return false;
+    const auto check = checkWindow(connection, rootWindow(connection));
+    return check
+        && KnownManagers::takesMinimiseWithoutEntry(xcbhelpers::text(
+            connection, *check, atom(connection, "_NET_WM_NAME"), atom(connection, "UTF8_STRING")));
 }
 
 void setBackground(QWidget *window, QColor colour)

@@ -1,6 +1,7 @@
 """A private X desktop for tests: Xvfb with its own auth cookie, openbox, a D-Bus session bus with the
 accessibility bus, and the program under test. Every wait is bounded; only what we start is stopped."""
 import atexit
+import contextlib
 import os
 import re
 import secrets
@@ -494,6 +495,22 @@ class Desktop:
         if number is None and process.returncode != 0:  # a crash of its own, to report where it belongs
             keep_log(os.path.join(self.tmp, f"{self.wm.name}.log"), f"{self.wm.name} ended with {process.returncode}")
         self._start_window_manager()
+
+    @contextlib.contextmanager
+    def replaced_window_manager(self, helper):
+        """The window manager we started replaced by the helper's for the block, as a user starts another
+        one; ours is started again after it."""
+        self.end_window_manager()
+        self._start_helper(helper)
+        replacement = self.processes[-1]
+        try:
+            self.wait_until_managing()
+            yield
+        finally:
+            os.killpg(replacement.pid, signal.SIGTERM)
+            replacement.wait(5)
+            self.processes.remove(replacement)
+            self.restart_window_manager()
 
     def manager_ready(self):
         """An EWMH window manager is in charge: its check window names itself (a stale one from a manager

@@ -2,9 +2,10 @@
 import os
 import signal
 import subprocess
+import time
 import unittest
 
-from desktop import Desktop, backtrace, wait_for
+from desktop import DEFAULT_TIMEOUT, Desktop, backtrace, wait_for
 
 PROGRAM = os.environ.get("PROGRAM", "")
 
@@ -99,6 +100,56 @@ class ProgramTest(unittest.TestCase):
     # -- Form2 ------------------------------------------------------------------------------------
     def form2(self):
         return wait_for(lambda: self.desktop.window_of(self.process.pid, "Form2"), what="Form2's window")
+
+    def first_showing(self, watched_for):
+        """Form2's next showing (its first, until it has been shown) as its own X events tell it, from before
+        the click on H until watched_for seconds after its mapping: the actions offered to it (read at the
+        mapping and at each change of them, where the manager publishes them) and whether it was unmapped
+        meanwhile (withdrawn and mapped anew). Returns (window, [(seconds, actions)], [seconds unmapped])."""
+        from Xlib import X
+        d = self.desktop
+        connection = d.xlib_display()
+        self.addCleanup(connection.close)
+        root = connection.screen().root
+
+        def unmapped_form2():  # made once Form1 has been painted; a child of the root until mapped
+            return next((w.id for w in root.query_tree().children
+                         if d.pid(w.id) == self.process.pid and d.title(w.id) == "Form2"), None)
+
+        window = connection.create_resource_object("window", wait_for(unmapped_form2, what="Form2's native window"))
+        window.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+        connection.sync()
+        allowed = connection.intern_atom("_NET_WM_ALLOWED_ACTIONS")
+
+        def offered():
+            reply = window.get_full_property(allowed, X.AnyPropertyType)
+            return {d.atom_name(a).removeprefix("_NET_WM_ACTION_") for a in (reply.value if reply else [])}
+
+        self.click_element("H")
+        mapped_at, readings, unmapped = None, [], []
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while time.monotonic() < deadline:
+            while connection.pending_events():
+                event = connection.next_event()
+                now = time.monotonic()
+                if event.type == X.MapNotify and mapped_at is None:
+                    mapped_at, deadline = now, now + watched_for
+                    readings.append((0.0, offered()))
+                elif event.type == X.PropertyNotify and event.atom == allowed and mapped_at is not None:
+                    readings.append((now - mapped_at, offered()))
+                elif event.type == X.UnmapNotify and mapped_at is not None:
+                    unmapped.append(round(now - mapped_at, 3))
+            time.sleep(0.002)
+        self.assertIsNotNone(mapped_at, "Form2 never mapped")
+        return window.id, readings, unmapped
+
+    def showing_faults(self, readings, unmapped):
+        """What first_showing found wrong: Form2 unmapped meanwhile, or offered less than Form1 (i3, ctwm and
+        sawfish publish no actions, for Form1 neither)."""
+        wanted = self.desktop.allowed_actions(self.form1) if self.desktop.ewmh else set()
+        return [f"unmapped {at}s after its mapping" for at in unmapped] + \
+            [f"{at:.3f}s after its mapping offered no {sorted(wanted - actions)}" for at, actions in readings
+             if actions and wanted - actions]
 
     def wait_form2_shows(self, lines):
         wait_for(lambda: self.desktop.is_viewable(self.form2()), what="Form2 mapped")

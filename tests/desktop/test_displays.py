@@ -8,7 +8,8 @@ import time
 
 from Xlib import X, display, protocol
 
-from desktop import Desktop
+import expected_lines
+from desktop import XFWM4, Desktop
 from programtest import FORM1_OUTER, FORM2_OUTER, PROGRAM, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 
 SETTLE = 10  # for a window manager's frame to be in place once it has taken the window
@@ -170,6 +171,30 @@ class RestartedWindowManager(ProgramTest):
                         f"Form2 back at {FORM2_OUTER}", lambda: d.outer_geometry(form2))
                 self.send_signal(signal.SIGTERM)
                 self.assertEqual(self.exit_status(), 0)
+
+    def test_form2_shown_under_a_manager_that_replaced_the_first(self):
+        """Form2 shown and closed under openbox, which leaves its minimise to a window kept out of the taskbar,
+        then shown under xfwm4, which takes it away from such a window as it maps it: the program knows the
+        new manager too before it maps Form2, which is offered what Form1 is from the start, with no blink."""
+        d = self.desktop
+        self.start()
+        self.click_element("He")
+        self.wait_form2_shows(expected_lines.lines(2))
+        form2 = self.form2()
+        d.close(form2)
+        wait_for(lambda: not d.is_viewable(form2) and d.top_level(form2) == form2,
+                 what="Form2 closed and handed back to the root")
+        with d.replaced_window_manager(XFWM4):
+            form1 = self.a11y.window("Form1")
+            settles(lambda: d.top_level(self.form1) != self.form1
+                    and self.a11y.extents(form1)[:2] == d.client_geometry(self.form1)[:2],
+                    "Form1 framed by xfwm4, where the program has it", lambda: d.client_geometry(self.form1))
+            shown, readings, unmapped = self.first_showing(watched_for=2)
+            self.assertEqual(shown, form2)
+            self.wait_form2_shows(expected_lines.lines(1))
+            self.assertEqual(self.showing_faults(readings, unmapped), [], "Form2 as xfwm4 first maps it")
+        self.send_signal(signal.SIGTERM)
+        self.assertEqual(self.exit_status(), 0)
 
     def test_a_size_the_user_gave_stands_when_the_frame_comes_later(self):
         """Started with no window manager, the program sizes Form1 for no frame; the user resizes it; a window

@@ -349,6 +349,18 @@ class WindowManager(ProgramTest):
                 self.plain_window_loses_actions_when_skipped()
         self.assertIsNone(self.process.poll())
 
+    def test_form2_has_every_action_from_its_first_mapping(self):
+        """Where the manager takes minimising away from a window kept out of the taskbar, the program knows
+        it before it first maps Form2: no showing without a minimise button, no blink."""
+        d = self.desktop
+        self.start()
+        form2, readings, unmapped = self.first_showing(watched_for=2)
+        self.wait_form2_shows(lines(1))
+        self.assertEqual(self.showing_faults(readings, unmapped), [], f"Form2 at its first showing on {d.session.name}")
+        if d.ewmh:
+            note(f"{d.session.name}: Form2 offered {sorted(readings[-1][1])} from its mapping ({len(readings)} "
+                 f"readings), taskbar {[hex(w) for w in self.taskbar()]}")
+
     def test_an_element_click_brings_form2_to_the_front(self):
         """Also where activating a window does not raise it (icewm, no window manager)."""
         d = self.desktop
