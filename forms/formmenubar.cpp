@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QStyleOptionMenuItem>
 
 FormMenuBar::FormMenuBar(QWidget *parent) : QMenuBar(parent)
@@ -16,6 +17,10 @@ FormMenuBar::FormMenuBar(QWidget *parent) : QMenuBar(parent)
         if (hasFocus())
             giveBackKeyboard();
     });
+    // F10 does what a lone Alt does, as on the desktops' own toolkits; Qt's menu bar knows only Alt.
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, &FormMenuBar::toggleKeyboardMode);
 }
 
 bool FormMenuBar::event(QEvent *event)
@@ -36,6 +41,17 @@ void FormMenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *a
     // item's menu is open. These items open none, so the keyboard's selection is drawn as an open one.
     if (hasFocus() && (option->state & QStyle::State_Selected))
         option->state |= QStyle::State_Sunken;
+}
+
+void FormMenuBar::toggleKeyboardMode()
+{
+    // QMenuBar has no call that enters its keyboard mode either; a lone Alt does: its press, which the bar
+    // sees on the window as a shortcut override, then its release. A modifier key's event names the
+    // modifiers from before it (QKeyEvent::modifiers() adds Alt's own).
+    QKeyEvent altPress(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QMenuBar::eventFilter(window(), &altPress);
+    QKeyEvent altRelease(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QMenuBar::eventFilter(this, &altRelease);
 }
 
 void FormMenuBar::giveBackKeyboard()
