@@ -7,6 +7,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import threading
 
 from expected_lines import lines
@@ -70,16 +71,22 @@ class ScreenReader(ProgramTest):
     def setUpClass(cls):
         if not shutil.which("orca"):
             raise unittest.SkipTest("orca is not installed")
+        # Orca runs once per user on the whole machine: "--replace" would kill any other, another desktop's too.
+        if subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode == 0:
+            raise unittest.SkipTest("another Orca of this user is running, and Orca allows one per user")
         super().setUpClass()
         d = cls.desktop
         cls.log = OrcaLog()
         prefs = os.path.join(d.tmp, "orca")  # settings of its own, whatever the user's
         os.makedirs(prefs, exist_ok=True)
-        cls.orca = d.launch("orca", "--replace", "--user-prefs", prefs, "--debug-file", cls.log.path)
+        cls.orca = d.launch("orca", "--user-prefs", prefs, "--debug-file", cls.log.path)
         wait_for(lambda: "ORCA: Starting ATSPI registry." in cls.log.text() or cls.orca.poll() is not None,
                  what="Orca listening")
         if cls.orca.poll() is not None:
-            raise AssertionError(f"Orca ended with {cls.orca.returncode}: {cls.orca.stderr.read()[-2000:]}")
+            said = cls.orca.stdout.read() + cls.orca.stderr.read()
+            if "Another screen reader process" in said:
+                raise unittest.SkipTest("another Orca of this user started meanwhile")
+            raise AssertionError(f"Orca ended with {cls.orca.returncode}: {said[-2000:]}")
 
     @classmethod
     def tearDownClass(cls):
@@ -140,5 +147,10 @@ class ScreenReader(ProgramTest):
                                     f"{heard!r} after {key}")
 
 
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE
+
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    result = unittest.main(verbosity=2, exit=False).result
+    if result.wasSuccessful() and result.skipped and len(result.skipped) >= result.testsRun:
+        sys.exit(SKIPPED)
+    sys.exit(not result.wasSuccessful())
