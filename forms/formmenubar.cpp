@@ -6,6 +6,26 @@
 #include <QShortcut>
 #include <QStyleOptionMenuItem>
 
+namespace {
+
+// With a screen reader listening to the keyboard, Qt's accessibility bridge holds every key event back and,
+// once the reader has seen it (or after 100 ms), posts a copy, no longer spontaneous, to the window. The
+// bar has acted on a lone Alt's own events already: acted on again, the copies end the keyboard mode.
+bool isCopiedAlt(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        return !event->spontaneous() && (key == Qt::Key_Alt || key == Qt::Key_Meta);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 FormMenuBar::FormMenuBar(QWidget *parent) : QMenuBar(parent)
 {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
@@ -25,6 +45,8 @@ FormMenuBar::FormMenuBar(QWidget *parent) : QMenuBar(parent)
 
 bool FormMenuBar::event(QEvent *event)
 {
+    if (isCopiedAlt(event))
+        return true;
     const bool result = QMenuBar::event(event);
     // Qt drops the selection but keeps the keyboard when the mouse leaves the bar, when an access key's item
     // is released, and when the window is left and activated again. While the focus is moving, it is on its way.
@@ -32,6 +54,11 @@ bool FormMenuBar::event(QEvent *event)
     if (!focusMoving && !givingBack_ && hasFocus() && !activeAction())
         giveBackKeyboard();
     return result;
+}
+
+bool FormMenuBar::eventFilter(QObject *watched, QEvent *event)
+{
+    return !isCopiedAlt(event) && QMenuBar::eventFilter(watched, event);
 }
 
 void FormMenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const

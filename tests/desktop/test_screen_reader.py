@@ -1,6 +1,7 @@
 """What a screen reader user hears, from a real Orca in the private desktop: the detail window's lines as it
-opens and as a click brings it to the front, and the menu bar reached with F10 or a lone Alt. Orca's debug
-log names every utterance ("SPEECH OUTPUT"), spoken or not: no synthesizer is needed."""
+opens and as a click brings it to the front, and the menu bar reached with F10 or a lone Alt, also when Orca
+answers late. Orca's debug log names every utterance ("SPEECH OUTPUT"), spoken or not: no synthesizer is
+needed."""
 import os
 import pty
 import re
@@ -135,14 +136,30 @@ class ScreenReader(ProgramTest):
                 self.click_element(symbol)
                 self.wait_heard_lines(since, number)
 
+    def key_while_orca_waits(self, key):
+        """The key while Orca cannot answer: Qt's bridge, which holds each key event for the reader, gives up
+        after 100 ms (and says so on stderr), then sends on its copies of every event it holds."""
+        self.process.stderr.read()  # what it said before
+        said = []
+        os.kill(self.orca.pid, signal.SIGSTOP)
+        try:
+            self.key(key)
+            wait_for(lambda: said.append(self.process.stderr.read()) or "keyEventError" in "".join(said),
+                     what="Qt's bridge giving up on Orca's answer")
+        finally:
+            os.kill(self.orca.pid, signal.SIGCONT)
+
     def test_f10_and_lone_alt_reach_the_menu_bar(self):
         self.start_and_listen()
-        for enter in ("F10", "alt"):
-            with self.subTest(key=enter):
+        for enter, orca_late in (("F10", False), ("alt", False), ("alt", True), ("F10", True)):
+            with self.subTest(key=enter, orca_late=orca_late):
                 for key, heard in ((enter, "Arquivo"), ("Right", "Elementos"), ("Left", "Arquivo"),
                                    ("Left", "Propriedades TP"), ("Escape", "H")):
                     since = self.log.mark()
-                    self.key(key)
+                    if orca_late and key == enter:
+                        self.key_while_orca_waits(key)
+                    else:
+                        self.key(key)
                     self.wait_heard(since, lambda u: u.rstrip(".") == heard or u.startswith(heard + " "),
                                     f"{heard!r} after {key}")
 

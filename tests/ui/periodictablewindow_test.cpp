@@ -85,6 +85,7 @@ private slots:
     void keyboardModeShowsTheSelectedItem();
     void menuBarGivesTheKeyboardBack_data();
     void menuBarGivesTheKeyboardBack();
+    void keyboardModeOutlivesTheScreenReadersCopies();
     void pageKeysKeepTheFocusInView_data();
     void pageKeysKeepTheFocusInView();
 
@@ -472,6 +473,29 @@ void PeriodicTableWindowTest::menuBarGivesTheKeyboardBack()
     QTest::keyClick(button, Qt::Key_Alt);
     QCOMPARE(QApplication::focusWidget(), bar);
     QCOMPARE(bar->activeAction(), Form1->Arquivo1);
+}
+
+// With a screen reader listening to the keyboard, Qt's accessibility bridge holds each key event back and, once
+// the reader has answered (or 100 ms have passed), posts a copy, no longer spontaneous, to the window it was
+// meant for. The copies of a lone Alt must not end the keyboard mode that the Alt itself began.
+void PeriodicTableWindowTest::keyboardModeOutlivesTheScreenReadersCopies()
+{
+    showAndActivate();
+    FormButton *button = Form1->button(26);
+    button->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(button, Qt::Key_Alt);
+    QCOMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+
+    // As the bridge copies them: an event's own modifiers, which for Alt's press include Alt.
+    QCoreApplication::postEvent(Form1->windowHandle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+    QCoreApplication::postEvent(Form1->windowHandle(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->Arquivo1);
+    QTest::keyClick(Form1->MainMenu1, Qt::Key_Right);
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->Elementos1);
+    QTest::keyClick(Form1->MainMenu1, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 void PeriodicTableWindowTest::pageKeysKeepTheFocusInView_data()
