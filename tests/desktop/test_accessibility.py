@@ -1,4 +1,5 @@
-"""What a screen reader sees: a frame and a dialog, 109 named push buttons that can be pressed, the slots' texts, the menu."""
+"""What a screen reader sees: a frame and a dialog, 109 named push buttons that can be pressed, the slots'
+texts, the menu."""
 import unittest
 
 import pyatspi

@@ -29,9 +29,11 @@ class MenuBar(ProgramTest):
 
         for enter in ("alt", "F10"):
             with self.subTest(key=enter):
-                for keys, selected in (([enter], [0]), (["Right"], [1]), (["Left", "Left"], [4]), (["Escape"], [])):
+                for keys, selected in (([enter], [0]), (["Right"], [1]), (["Left", "Left"], [4]),
+                                       (["Escape"], [])):
                     self.key(*keys)
-                    wait_for(lambda: drawn_differently() == selected, what=f"{keys}: items {selected} drawn as selected")
+                    wait_for(lambda: drawn_differently() == selected,
+                             what=f"{keys}: items {selected} drawn as selected")
                 wait_for(lambda: self.a11y.focused_button() == "He", what="He focused again")
                 # The same key again leaves the keyboard mode too.
                 self.key(enter)
