@@ -28,7 +28,7 @@ Form::Form(const FormSettings &settings)
       inTaskbar_(settings.inTaskbar), relisting_(std::make_unique<PanelRelisting>(this)),
       actionsSettled_(new QTimer(this))
 {
-    exposeFormsAsFrames();
+    exposeFormsAsWindows();
     setObjectName(settings.name);
     setWindowTitle(settings.caption);
     setFont(formFont());

@@ -45,6 +45,9 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Whether the form has a taskbar entry of its own, or shares the main form's.
+    bool inTaskbar() const { return inTaskbar_; }
+
     // The form whose taskbar entry a form without one of its own stands for.
     void setTaskbarEntryOwner(QWidget *owner) { entryOwner_ = owner; }
 

@@ -1,4 +1,5 @@
-"""What a screen reader sees: frames, 109 named push buttons that can be pressed, the slots' texts, the menu."""
+"""What a screen reader sees: a frame and a dialog, 109 named push buttons that can be pressed, the slots'
+texts, the menu."""
 import unittest
 
 import pyatspi
@@ -28,7 +29,7 @@ class Accessibility(ProgramTest):
             action.doAction(names.index("Press"))
             self.wait_form2_shows(lines(number))
         form2 = self.a11y.window("Form2")
-        self.assertEqual(form2.getRoleName(), "frame")
+        self.assertEqual(form2.getRoleName(), "dialog")  # so that a screen reader reads its lines out
         self.assertEqual([l.getRoleName() for l in self.a11y.find_all(form2, "label")], ["label"] * 15)
 
     def test_every_element_is_reached_with_the_keyboard(self):

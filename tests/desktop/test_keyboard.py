@@ -17,7 +17,7 @@ class MenuBar(ProgramTest):
         self.assertEqual([item.name for item in items], ["Arquivo", "Elementos", "Ácidos", "Bases", "Propriedades TP"])
         return [tuple(round(v * self.scale) for v in self.a11y.extents(item)) for item in items]
 
-    def test_lone_alt_shows_the_selected_item_and_gives_the_keyboard_back(self):
+    def test_lone_alt_and_f10_show_the_selected_item_and_give_the_keyboard_back(self):
         self.start()
         self.key("Right")
         wait_for(lambda: self.a11y.focused_button() == "He", what="He focused")
@@ -27,10 +27,20 @@ class MenuBar(ProgramTest):
         def drawn_differently():
             return [i for i, r in enumerate(items) if self.pixels(r) != unselected[i]]
 
-        for keys, selected in ((["alt"], [0]), (["Right"], [1]), (["Left", "Left"], [4]), (["Escape"], [])):
-            self.key(*keys)
-            wait_for(lambda: drawn_differently() == selected, what=f"{keys}: items {selected} drawn as selected")
-        wait_for(lambda: self.a11y.focused_button() == "He", what="He focused again")
+        for enter in ("alt", "F10"):
+            with self.subTest(key=enter):
+                for keys, selected in (([enter], [0]), (["Right"], [1]), (["Left", "Left"], [4]),
+                                       (["Escape"], [])):
+                    self.key(*keys)
+                    wait_for(lambda: drawn_differently() == selected,
+                             what=f"{keys}: items {selected} drawn as selected")
+                wait_for(lambda: self.a11y.focused_button() == "He", what="He focused again")
+                # The same key again leaves the keyboard mode too.
+                self.key(enter)
+                wait_for(lambda: drawn_differently() == [0], what=f"{enter}: the first item drawn as selected")
+                self.key(enter)
+                wait_for(lambda: self.a11y.focused_button() == "He" and drawn_differently() == [],
+                         what=f"{enter} again: He focused, no item selected")
 
         # An access key in the keyboard mode selects its item, which ends the mode.
         self.key("alt")

@@ -76,10 +76,11 @@ private slots:
     void menuItemsDoNothing_data();
     void menuItemsDoNothing();
     void smallWindowScrolls();
-    void loneAltShowsTheSelectedItem_data();
-    void loneAltShowsTheSelectedItem();
+    void keyboardModeShowsTheSelectedItem_data();
+    void keyboardModeShowsTheSelectedItem();
     void menuBarGivesTheKeyboardBack_data();
     void menuBarGivesTheKeyboardBack();
+    void keyboardModeOutlivesTheScreenReadersCopies();
     void pageKeysKeepTheFocusInView_data();
     void pageKeysKeepTheFocusInView();
 
@@ -361,28 +362,32 @@ void PeriodicTableWindowTest::smallWindowScrolls()
         Form1->button(109)->geometry().translated(Form1->client()->pos())));
 }
 
-void PeriodicTableWindowTest::loneAltShowsTheSelectedItem_data()
+void PeriodicTableWindowTest::keyboardModeShowsTheSelectedItem_data()
 {
+    QTest::addColumn<int>("enter");
     QTest::addColumn<QTestEventList>("keys");
     QTest::addColumn<int>("selected");
     QTestEventList none;
-    QTest::newRow("first item") << none << 0;
     QTestEventList right;
     right.addKeyClick(Qt::Key_Right);
-    QTest::newRow("Right") << right << 1;
     QTestEventList leftWraps;
     leftWraps.addKeyClick(Qt::Key_Left);
-    QTest::newRow("Left wraps") << leftWraps << 4;
     QTestEventList rightWraps;
     for (int i = 0; i < 6; ++i)
         rightWraps.addKeyClick(Qt::Key_Right);
-    QTest::newRow("Right wraps") << rightWraps << 1;
+    for (const auto &[name, key] : {std::pair{"Alt", Qt::Key_Alt}, std::pair{"F10", Qt::Key_F10}}) {
+        QTest::addRow("%s: first item", name) << int(key) << none << 0;
+        QTest::addRow("%s, Right", name) << int(key) << right << 1;
+        QTest::addRow("%s, Left wraps", name) << int(key) << leftWraps << 4;
+        QTest::addRow("%s, Right wraps", name) << int(key) << rightWraps << 1;
+    }
 }
 
-// Alt pressed and released alone gives the keyboard to the menu bar: the selected item must be drawn as
-// selected, and Escape gives the keyboard back to the button that had it.
-void PeriodicTableWindowTest::loneAltShowsTheSelectedItem()
+// Alt pressed and released alone, or F10, gives the keyboard to the menu bar: the selected item must be drawn
+// as selected, and Escape gives the keyboard back to the button that had it.
+void PeriodicTableWindowTest::keyboardModeShowsTheSelectedItem()
 {
+    QFETCH(int, enter);
     QFETCH(QTestEventList, keys);
     QFETCH(int, selected);
     showAndActivate();
@@ -390,7 +395,7 @@ void PeriodicTableWindowTest::loneAltShowsTheSelectedItem()
     button->setFocus(Qt::OtherFocusReason);
     const QImage unselected = menuBarImage();
 
-    QTest::keyClick(button, Qt::Key_Alt);
+    QTest::keyClick(button, Qt::Key(enter));
     QCOMPARE(QApplication::focusWidget(), Form1->MainMenu1);
     keys.simulate(Form1->MainMenu1);
     QCOMPARE(Form1->MainMenu1->activeAction(), Form1->MainMenu1->actions().at(selected));
@@ -412,6 +417,8 @@ void PeriodicTableWindowTest::menuBarGivesTheKeyboardBack_data()
     QTest::newRow("click on an item") << "click";
     QTest::newRow("mouse over the bar and away") << "hover";
     QTest::newRow("window left and come back to") << "reactivate";
+    QTest::newRow("Alt again") << "alt";
+    QTest::newRow("F10") << "f10";
 }
 
 // However the menu bar's keyboard mode ends, the keyboard goes back to the button that had it: the menu bar
@@ -446,6 +453,10 @@ void PeriodicTableWindowTest::menuBarGivesTheKeyboardBack()
         QCOMPARE(bar->activeAction(), Form1->cidos1);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(bar, &leave);
+    } else if (how == "alt") {
+        QTest::keyClick(bar, Qt::Key_Alt);
+    } else if (how == "f10") {
+        QTest::keyClick(bar, Qt::Key_F10);
     } else if (how == "reactivate") {
         Form2->show();
         Form2->activateWindow();
@@ -459,6 +470,29 @@ void PeriodicTableWindowTest::menuBarGivesTheKeyboardBack()
     QTest::keyClick(button, Qt::Key_Alt);
     QCOMPARE(QApplication::focusWidget(), bar);
     QCOMPARE(bar->activeAction(), Form1->Arquivo1);
+}
+
+// With a screen reader listening to the keyboard, Qt's accessibility bridge holds each key event back and, once
+// the reader has answered (or 100 ms have passed), posts a copy, no longer spontaneous, to the window it was
+// meant for. The copies of a lone Alt must not end the keyboard mode that the Alt itself began.
+void PeriodicTableWindowTest::keyboardModeOutlivesTheScreenReadersCopies()
+{
+    showAndActivate();
+    FormButton *button = Form1->button(26);
+    button->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(button, Qt::Key_Alt);
+    QCOMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+
+    // As the bridge copies them: an event's own modifiers, which for Alt's press include Alt.
+    QCoreApplication::postEvent(Form1->windowHandle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier));
+    QCoreApplication::postEvent(Form1->windowHandle(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->Arquivo1);
+    QTest::keyClick(Form1->MainMenu1, Qt::Key_Right);
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->Elementos1);
+    QTest::keyClick(Form1->MainMenu1, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 void PeriodicTableWindowTest::pageKeysKeepTheFocusInView_data()

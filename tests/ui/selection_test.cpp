@@ -5,6 +5,7 @@
 #include "forms/formbutton.h"
 #include "tests/support/texts.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -67,6 +68,8 @@ private slots:
     void slotsFitAndNeverOverlap();
     void smallWindowScrollsItsSlots();
     void userBoundsSurviveClicks();
+    void screenReaderReadsTheLines_data();
+    void screenReaderReadsTheLines();
 
 private:
     void click(int number) { QTest::mouseClick(Form1->button(number), Qt::LeftButton); }
@@ -246,6 +249,46 @@ void SelectionTest::userBoundsSurviveClicks()
     click(4);
     QCOMPARE(Form2->pos(), where);
     QCOMPARE(Form2->size(), QSize(400, 300));
+}
+
+void SelectionTest::screenReaderReadsTheLines_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("H, every line with a value") << 1;
+    QTest::newRow("Fe, most lines without one") << 26;
+}
+
+// The detail window has no control to take the focus: a screen reader hears its lines only as the texts of
+// a dialog, read out as it opens, labels that label nothing else. The table window stays a frame.
+void SelectionTest::screenReaderReadsTheLines()
+{
+    QFETCH(int, number);
+    click(number);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(Form1);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Window);
+    QAccessibleInterface *detail = QAccessible::queryAccessibleInterface(Form2);
+    QVERIFY(detail);
+    QCOMPARE(detail->role(), QAccessible::Dialog);
+    QCOMPARE(detail->text(QAccessible::Name), QStringLiteral("Form2"));
+    QCOMPARE(detail->state().focusable, 0);
+
+    QStringList read;
+    QList<QAccessibleInterface *> nodes = {detail};
+    while (!nodes.isEmpty()) {
+        QAccessibleInterface *node = nodes.takeFirst();
+        QVERIFY2(!node->state().focusable || node == detail, qPrintable(node->text(QAccessible::Name)));
+        if (node->role() == QAccessible::StaticText) {
+            QVERIFY(node->relations().isEmpty());
+            read << node->text(QAccessible::Name);
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            nodes << node->child(i);
+    }
+    QStringList lines;
+    for (std::string_view line : ElementTable[number].Lines)
+        lines << QString::fromUtf8(line);
+    QCOMPARE(read, lines);
 }
 
 QTEST_MAIN(SelectionTest)
