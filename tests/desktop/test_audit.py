@@ -37,6 +37,9 @@ class Audit(ProgramTest):
         form2 = wait_for(lambda: next((w for w in d.client_windows() if d.title(w) == "Form2"), None),
                          what="Form2")
         for keys in (["Right", "space"], ["Right", "Right", "space"]):
+            # The detail window takes the activation as it is shown: asked for Form1 before that, a slowed
+            # program (strace, a loaded machine) gave it to Form2 afterwards and Form1 never came back.
+            wait_for(lambda: d.active_window() == form2, what="Form2 active once shown")
             d.run_text(["wmctrl", "-i", "-a", hex(form1)])
             wait_for(lambda: d.active_window() == form1, what="Form1 active")
             self.key(*keys)
