@@ -215,6 +215,31 @@ def _kwin_config(tmp):
                                                   "[Compositing]\nEnabled=false\n")
 
 
+# A bus with no services and no rules but to let everyone talk: what a system bus is to a desktop that finds
+# nothing on it.
+EMPTY_BUS_CONFIG = """<busconfig><type>system</type><listen>unix:path={socket}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+</policy></busconfig>
+"""
+
+
+def _private_run_systemd(*command):
+    """The command in a mount namespace of its own with an empty /run/systemd: GNOME Shell and muffin take a
+    /run/systemd for the systemd login manager, which a desktop in Xvfb does not have, and abort."""
+    mapping = [] if os.geteuid() == 0 else ["--map-current-user"]
+    return ["unshare", *mapping, "--mount", "--", "sh", "-c",
+            '[ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd && exec "$@"', "sh", *command]
+
+
+def _gnome_button_layout(tmp):
+    """A minimise button in the title bar, as GNOME users add it (GNOME's own default has close alone)."""
+    keyfiles = os.path.join(tmp, "dconf-keyfiles")
+    os.makedirs(keyfiles, exist_ok=True)
+    os.makedirs(os.path.join(tmp, "config", "dconf"), exist_ok=True)
+    _write(keyfiles, "buttons", "[org/gnome/desktop/wm/preferences]\nbutton-layout='appmenu:minimize,maximize,close'\n")
+    subprocess.run(["dconf", "compile", os.path.join(tmp, "config", "dconf", "user"), keyfiles], check=True)
+
+
 class Helper(typing.NamedTuple):
     """A window manager or a panel: how to start it and how to know it is ready."""
     name: str
@@ -234,6 +259,7 @@ class Session(typing.NamedTuple):
     ewmh: bool = True  # publishes the list of windows a panel reads
     tiling: bool = False  # the manager, not the window, chooses place and size
     compositor: str = None  # a name from COMPOSITORS, started after the window manager
+    system_bus: bool = False  # an empty bus of its own as the system bus (GNOME Shell and muffin abort without one)
 
 
 PANEL_HEIGHT = 30
@@ -326,6 +352,13 @@ class Desktop:
             env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
         self.processes.append(bus)
         env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
+        if self.session.system_bus:
+            _write(self.tmp, "system-bus.conf", EMPTY_BUS_CONFIG.format(socket=f"{runtime}/system_bus_socket"))
+            system = subprocess.Popen(
+                ["dbus-daemon", f"--config-file={self.tmp}/system-bus.conf", "--nofork", "--print-address=1"],
+                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+            self.processes.append(system)
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = _read_line(system.stdout, 15, "the system bus")
 
         if self.window_manager:
             self._start_window_manager()
@@ -466,6 +499,20 @@ class Desktop:
         except subprocess.TimeoutExpired:
             return False
         return bool(out.split())
+
+    def shell_ready(self):
+        """GNOME Shell is in charge and has left the overview it opens a session in (Escape, as a user does).
+        It opens it a moment after it has taken the screen: ready once this start of it has shown it."""
+        if not self.manager_ready():
+            return False
+        overview = self.run_text(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                                  "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+                                  "org.gnome.Shell", "OverviewActive"], timeout=5)
+        shell = self._window_manager_process().pid
+        if "true" in overview:
+            self._overview_shown_by = shell
+            self.xdotool("key", "Escape")
+        return "false" in overview and getattr(self, "_overview_shown_by", None) == shell
 
     def compositor_ready(self):
         """A compositing manager holds the screen's compositing selection."""
@@ -825,6 +872,8 @@ MUTTER = _helper("mutter", "mutter", "--x11", "--sm-disable")
 # dconf, compositing as they have it.
 BARE = {"GSETTINGS_BACKEND": "memory"}
 DCONF = {"GSETTINGS_BACKEND": "dconf"}
+# The full desktops draw with OpenGL: Mesa's software renderer on Xvfb's GLX.
+SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
 # Every desktop the suite runs on. {tmp} is the desktop's own directory.
 DESKTOPS = {session.name: session for session in (
@@ -856,6 +905,18 @@ DESKTOPS = {session.name: session for session in (
     Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config)),
     Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
             env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
+    # The full desktops, as their users have them: heavy installs, opt-in.
+    Session("gnome-shell", _helper("gnome-shell", *_private_run_systemd("gnome-shell", "--x11", "--replace"),
+                                   prepare=_gnome_button_layout, ready=Desktop.shell_ready),
+            panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11"},
+            opt_in=True, system_bus=True),
+    Session("plasma", _helper("kwin_x11", "kwin_x11", "--replace"), "plasmashell",
+            {**SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5", "KDE_FULL_SESSION": "true"},
+            opt_in=True),
+    Session("cinnamon", _helper("cinnamon", *_private_run_systemd("cinnamon", "--replace")), panel="",
+            env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "X-Cinnamon"}, opt_in=True, system_bus=True),
+    Session("budgie", _helper("budgie-wm", "budgie-wm", "--x11", "--replace"), "budgie-panel",
+            {**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "Budgie:GNOME"}, opt_in=True, system_bus=True),
 )}
 
 
@@ -870,6 +931,9 @@ PANELS = {panel.name: panel for panel in (
     _panel("lxqt-panel", "lxqt-panel", prepare=_lxqt_panel_config),
     _panel("lxpanel", "lxpanel", "--profile", "default"),
     _panel("gnome-panel", "gnome-panel"),
+    _panel("plasmashell", "plasmashell", "--no-respawn"),
+    # Budgie's panel takes its settings from the daemon (its session starts both).
+    _panel("budgie-panel", "sh", "-c", "budgie-daemon & exec budgie-panel --reset --replace"),
 )}
 
 COMPOSITORS = {"picom": Helper("picom", ["picom", "--backend", "xrender", "--config", "/dev/null"],
