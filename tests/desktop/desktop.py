@@ -259,6 +259,7 @@ class Session(typing.NamedTuple):
     ewmh: bool = True  # publishes the list of windows a panel reads
     tiling: bool = False  # the manager, not the window, chooses place and size
     compositor: str = None  # a name from COMPOSITORS, started after the window manager
+    minimised_mapped: bool = False  # keeps a minimised window mapped, only not drawn (an xterm's too)
     system_bus: bool = False  # an empty bus of its own as the system bus (GNOME Shell and muffin abort without one)
 
 
@@ -698,10 +699,12 @@ class Desktop:
         return None
 
     def is_viewable(self, window):
+        """On the screen: mapped and, where the manager keeps minimised windows mapped, not minimised."""
         try:
-            return self.x().create_resource_object("window", window).get_attributes().map_state == Xlib.X.IsViewable
+            mapped = self.x().create_resource_object("window", window).get_attributes().map_state == Xlib.X.IsViewable
         except Xlib.error.XError:
             return False
+        return mapped and not (self.session.minimised_mapped and self.wm_state(window) == "Iconic")
 
     def wm_state(self, window):
         """The ICCCM state the manager gave the window (WM_STATE's first field; the second is its icon)."""
@@ -909,14 +912,16 @@ DESKTOPS = {session.name: session for session in (
     Session("gnome-shell", _helper("gnome-shell", *_private_run_systemd("gnome-shell", "--x11", "--replace"),
                                    prepare=_gnome_button_layout, ready=Desktop.shell_ready),
             panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11"},
-            opt_in=True, system_bus=True),
+            opt_in=True, minimised_mapped=True, system_bus=True),
     Session("plasma", _helper("kwin_x11", "kwin_x11", "--replace"), "plasmashell",
             {**SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5", "KDE_FULL_SESSION": "true"},
             opt_in=True),
     Session("cinnamon", _helper("cinnamon", *_private_run_systemd("cinnamon", "--replace")), panel="",
-            env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "X-Cinnamon"}, opt_in=True, system_bus=True),
+            env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "X-Cinnamon"}, opt_in=True, minimised_mapped=True,
+            system_bus=True),
     Session("budgie", _helper("budgie-wm", "budgie-wm", "--x11", "--replace"), "budgie-panel",
-            {**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "Budgie:GNOME"}, opt_in=True, system_bus=True),
+            {**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "Budgie:GNOME"}, opt_in=True, minimised_mapped=True,
+            system_bus=True),
 )}
 
 
