@@ -231,6 +231,22 @@ def _private_run_systemd(*command):
             '[ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd && exec "$@"', "sh", *command]
 
 
+def _private_x11_sockets(*command):
+    """The command with a folder of the desktop's own for the X sockets and no /run/systemd: GNOME Shell on
+    Wayland starts XWayland on the first display number whose sockets are free, and tries 50 (it has found
+    none on a machine running many desktops). It is reached by its abstract socket, outside as well."""
+    mapping = [] if os.geteuid() == 0 else ["--map-current-user"]
+    return ["unshare", *mapping, "--mount", "--", "sh", "-c",
+            'mount --bind "$0" /tmp/.X11-unix && if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi '
+            '&& exec "$@"', "{tmp}/x11", *command]
+
+
+def _gnome_wayland(tmp):
+    _gnome_button_layout(tmp)
+    os.mkdir(os.path.join(tmp, "x11"))
+    os.chmod(os.path.join(tmp, "x11"), 0o1777)  # as /tmp/.X11-unix is, which XWayland checks
+
+
 def _gnome_button_layout(tmp):
     """A minimise button in the title bar, as GNOME users add it (GNOME's own default has close alone)."""
     keyfiles = os.path.join(tmp, "dconf-keyfiles")
@@ -260,6 +276,7 @@ class Session(typing.NamedTuple):
     tiling: bool = False  # the manager, not the window, chooses place and size
     compositor: str = None  # a name from COMPOSITORS, started after the window manager
     minimised_mapped: bool = False  # keeps a minimised window mapped, only not drawn (an xterm's too)
+    wayland: bool = False  # the manager is a Wayland compositor, no Xvfb: the program runs on its XWayland
     system_bus: bool = False  # an empty bus of its own as the system bus (GNOME Shell and muffin abort without one)
 
 
@@ -316,6 +333,38 @@ class Desktop:
         self.tmp = tempfile.mkdtemp(prefix="desktop-test-")
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
+        # A Wayland desktop's X server is its compositor's XWayland, known once the compositor runs.
+        x11 = {} if self.session.wayland else self._start_xvfb()
+
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "SESSION_MANAGER", "DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM")}
+        env.update(**x11, XDG_RUNTIME_DIR=runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
+                   HOME=self.tmp, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
+        env.update(self.extra_env)
+        self.env = env
+
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={runtime}"],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.processes.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
+        if self.session.system_bus:
+            _write(self.tmp, "system-bus.conf", EMPTY_BUS_CONFIG.format(socket=f"{runtime}/system_bus_socket"))
+            system = subprocess.Popen(
+                ["dbus-daemon", f"--config-file={self.tmp}/system-bus.conf", "--nofork", "--print-address=1"],
+                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+            self.processes.append(system)
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = _read_line(system.stdout, 15, "the system bus")
+
+        if self.window_manager:
+            self._start_window_manager()
+        if self.session.compositor and self.window_manager:
+            self._start_helper(COMPOSITORS[self.session.compositor])
+        if self.panel:
+            self._start_helper(self.panel)
+
+    def _start_xvfb(self):
+        """Xvfb with a cookie of its own; the environment a client needs for it."""
         cookie = secrets.token_hex(16)
         server_auth = os.path.join(self.tmp, "server.auth")
         client_auth = os.path.join(self.tmp, "client.auth")
@@ -340,33 +389,7 @@ class Desktop:
         display = f":{number}"
         subprocess.run(["xauth", "-q", "-f", client_auth, "add", display, "MIT-MAGIC-COOKIE-1", cookie], check=True,
                        stderr=subprocess.DEVNULL)
-
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SESSION_MANAGER")}
-        env.update(DISPLAY=display, XAUTHORITY=client_auth, XDG_RUNTIME_DIR=runtime,
-                   QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
-                   HOME=self.tmp, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
-        env.update(self.extra_env)
-        self.env = env
-
-        bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={runtime}"],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
-        self.processes.append(bus)
-        env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, 15, "dbus-daemon")
-        if self.session.system_bus:
-            _write(self.tmp, "system-bus.conf", EMPTY_BUS_CONFIG.format(socket=f"{runtime}/system_bus_socket"))
-            system = subprocess.Popen(
-                ["dbus-daemon", f"--config-file={self.tmp}/system-bus.conf", "--nofork", "--print-address=1"],
-                env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
-            self.processes.append(system)
-            env["DBUS_SYSTEM_BUS_ADDRESS"] = _read_line(system.stdout, 15, "the system bus")
-
-        if self.window_manager:
-            self._start_window_manager()
-        if self.session.compositor and self.window_manager:
-            self._start_helper(COMPOSITORS[self.session.compositor])
-        if self.panel:
-            self._start_helper(self.panel)
+        return dict(DISPLAY=display, XAUTHORITY=client_auth, QT_QPA_PLATFORM="xcb")
 
     def _start_helper(self, helper):
         """Starts a window manager or a panel from its table entry and waits until it is ready."""
@@ -510,10 +533,39 @@ class Desktop:
                                   "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
                                   "org.gnome.Shell", "OverviewActive"], timeout=5)
         shell = self._window_manager_process().pid
-        if "true" in overview:
+        if "true" in overview and self.session.wayland:  # XWayland's keys reach X clients alone
+            self._overview_shown_by = shell
+            self.run_text(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                           "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell",
+                           "OverviewActive", "<false>"], timeout=5)
+        elif "true" in overview:
             self._overview_shown_by = shell
             self.xdotool("key", "Escape")
         return "false" in overview and getattr(self, "_overview_shown_by", None) == shell
+
+    def cinnamon_ready(self):
+        """Cinnamon is in charge and done starting (its run state RUNNING, after its startup animation): a
+        click that came before was lost (measured: the first click on an element 0.4 s after the manager
+        took the screen opened nothing, one 10 s later did)."""
+        state = self.run_text(["gdbus", "call", "--session", "--dest", "org.Cinnamon", "--object-path",
+                               "/org/Cinnamon", "--method", "org.Cinnamon.GetRunState"], timeout=5)
+        return self.manager_ready() and state.strip() == "(2,)"
+
+    def xwayland_shell_ready(self):
+        """GNOME Shell on Wayland is ready as on X11, once its XWayland runs: the display it names in its log,
+        with the cookie it wrote for its own clients."""
+        with open(os.path.join(self.tmp, f"{self.wm.name}.log"), errors="replace") as log:
+            found = re.search(r"Using public X11 display (:\d+)", log.read())
+        cookies = [name for name in os.listdir(self.env["XDG_RUNTIME_DIR"]) if name.startswith(".mutter-Xwaylandauth.")]
+        if not found or not cookies:
+            return False
+        if self.env.get("DISPLAY") != found.group(1):  # a new start of it
+            if self._x is not None:
+                self._x.close()
+                self._x, self._atom_names = None, {}
+            self.env.update(DISPLAY=found.group(1), XAUTHORITY=os.path.join(self.env["XDG_RUNTIME_DIR"], cookies[0]),
+                            WAYLAND_DISPLAY="wayland-0")
+        return self.shell_ready()
 
     def compositor_ready(self):
         """A compositing manager holds the screen's compositing selection."""
@@ -913,10 +965,16 @@ DESKTOPS = {session.name: session for session in (
                                    prepare=_gnome_button_layout, ready=Desktop.shell_ready),
             panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11"},
             opt_in=True, minimised_mapped=True, system_bus=True),
+    Session("gnome-wayland", _helper("gnome-shell", *_private_x11_sockets("gnome-shell", "--wayland", "--headless",
+                                                                          "--virtual-monitor", "1280x1024"),
+                                     prepare=_gnome_wayland, ready=Desktop.xwayland_shell_ready),
+            panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland"},
+            opt_in=True, minimised_mapped=True, system_bus=True, wayland=True),
     Session("plasma", _helper("kwin_x11", "kwin_x11", "--replace"), "plasmashell",
             {**SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5", "KDE_FULL_SESSION": "true"},
             opt_in=True),
-    Session("cinnamon", _helper("cinnamon", *_private_run_systemd("cinnamon", "--replace")), panel="",
+    Session("cinnamon", _helper("cinnamon", *_private_run_systemd("cinnamon", "--replace"), ready=Desktop.cinnamon_ready),
+            panel="",
             env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "X-Cinnamon"}, opt_in=True, minimised_mapped=True,
             system_bus=True),
     Session("budgie", _helper("budgie-wm", "budgie-wm", "--x11", "--replace"), "budgie-panel",
