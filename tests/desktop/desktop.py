@@ -223,22 +223,17 @@ EMPTY_BUS_CONFIG = """<busconfig><type>system</type><listen>unix:path={socket}</
 """
 
 
-def _private_run_systemd(*command):
+def _own_mounts(*command, x11_sockets=False):
     """The command in a mount namespace of its own with an empty /run/systemd: GNOME Shell and muffin take a
-    /run/systemd for the systemd login manager, which a desktop in Xvfb does not have, and abort."""
+    /run/systemd for the systemd login manager, which a desktop in Xvfb does not have, and abort. With
+    x11_sockets, a folder of the desktop's own over /tmp/.X11-unix: GNOME Shell on Wayland starts XWayland on
+    the first display number whose sockets are free and tries 50 (it has found none on a machine running many
+    desktops); its XWayland is reached by its abstract socket, from outside as well."""
     mapping = [] if os.geteuid() == 0 else ["--map-current-user"]
-    return ["unshare", *mapping, "--mount", "--", "sh", "-c",
-            '[ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd && exec "$@"', "sh", *command]
-
-
-def _private_x11_sockets(*command):
-    """The command with a folder of the desktop's own for the X sockets and no /run/systemd: GNOME Shell on
-    Wayland starts XWayland on the first display number whose sockets are free, and tries 50 (it has found
-    none on a machine running many desktops). It is reached by its abstract socket, outside as well."""
-    mapping = [] if os.geteuid() == 0 else ["--map-current-user"]
-    return ["unshare", *mapping, "--mount", "--", "sh", "-c",
-            'mount --bind "$0" /tmp/.X11-unix && if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi '
-            '&& exec "$@"', "{tmp}/x11", *command]
+    mounts = "if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi"
+    if x11_sockets:
+        mounts = 'mount --bind "$0" /tmp/.X11-unix && ' + mounts
+    return ["unshare", *mapping, "--mount", "--", "sh", "-c", mounts + ' && exec "$@"', "{tmp}/x11", *command]
 
 
 def _gnome_wayland(tmp):
@@ -961,20 +956,20 @@ DESKTOPS = {session.name: session for session in (
     Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
             env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
     # The full desktops, as their users have them: heavy installs, opt-in.
-    Session("gnome-shell", _helper("gnome-shell", *_private_run_systemd("gnome-shell", "--x11", "--replace"),
+    Session("gnome-shell", _helper("gnome-shell", *_own_mounts("gnome-shell", "--x11", "--replace"),
                                    prepare=_gnome_button_layout, ready=Desktop.shell_ready),
             panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11"},
             opt_in=True, minimised_mapped=True, system_bus=True),
-    Session("gnome-wayland", _helper("gnome-shell", *_private_x11_sockets("gnome-shell", "--wayland", "--headless",
-                                                                          "--virtual-monitor", "1280x1024"),
+    Session("gnome-wayland", _helper("gnome-shell", *_own_mounts("gnome-shell", "--wayland", "--headless",
+                                                                 "--virtual-monitor", "1280x1024", x11_sockets=True),
                                      prepare=_gnome_wayland, ready=Desktop.xwayland_shell_ready),
             panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland"},
             opt_in=True, minimised_mapped=True, system_bus=True, wayland=True),
     Session("plasma", _helper("kwin_x11", "kwin_x11", "--replace"), "plasmashell",
             {**SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5", "KDE_FULL_SESSION": "true"},
             opt_in=True),
-    Session("cinnamon", _helper("cinnamon", *_private_run_systemd("cinnamon", "--replace"), ready=Desktop.cinnamon_ready),
-            panel="",
+    Session("cinnamon", _helper("cinnamon", *_own_mounts("cinnamon", "--replace"),
+                                ready=Desktop.cinnamon_ready), panel="",
             env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "X-Cinnamon"}, opt_in=True, minimised_mapped=True,
             system_bus=True),
     Session("budgie", _helper("budgie-wm", "budgie-wm", "--x11", "--replace"), "budgie-panel",
