@@ -160,18 +160,22 @@ def without_display(env):
     return {k: v for k, v in env.items() if k not in DISPLAY_VARIABLES}
 
 
-def start_session_bus(directory, env):
-    """A private D-Bus session bus listening in the directory: (its process, in a session of its own, and
-    its address)."""
-    daemon = subprocess.Popen(
-        ["dbus-daemon", "--session", "--nofork", "--print-address=1", f"--address=unix:dir={directory}"],
-        env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+def start_bus(arguments, env):
+    """A private D-Bus daemon with the arguments: (its process, in a session of its own, and its address)."""
+    daemon = subprocess.Popen(["dbus-daemon", *arguments, "--nofork", "--print-address=1"],
+                              env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              start_new_session=True)
     try:
         return daemon, _read_line(daemon.stdout, 15, "dbus-daemon")
     except BaseException:
         daemon.kill()
         daemon.wait(5)
         raise
+
+
+def start_session_bus(directory, env):
+    """A private session bus listening in the directory."""
+    return start_bus(["--session", f"--address=unix:dir={directory}"], env)
 
 
 def _read_line(stream, timeout, what):
@@ -291,6 +295,42 @@ def _kwin_config(tmp):
                                                   "[Compositing]\nEnabled=false\n")
 
 
+# A bus with no services and no rules but to let everyone talk: what a system bus is to a desktop that finds
+# nothing on it.
+EMPTY_BUS_CONFIG = """<busconfig><type>system</type><listen>unix:path={socket}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+</policy></busconfig>
+"""
+
+
+def _own_mounts(*command, x11_sockets=False):
+    """The command in a mount namespace of its own with an empty /run/systemd: GNOME Shell and muffin take a
+    /run/systemd for the systemd login manager, which a desktop in Xvfb does not have, and abort. With
+    x11_sockets, a folder of the desktop's own over /tmp/.X11-unix: GNOME Shell on Wayland starts XWayland on
+    the first display number whose sockets are free and tries 50 (it has found none on a machine running many
+    desktops); its XWayland is reached by its abstract socket, from outside as well."""
+    mapping = [] if os.geteuid() == 0 else ["--map-current-user"]
+    mounts = "if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi"
+    if x11_sockets:
+        mounts = 'mount --bind "$0" /tmp/.X11-unix && ' + mounts
+    return ["unshare", *mapping, "--mount", "--", "sh", "-c", mounts + ' && exec "$@"', "{tmp}/x11", *command]
+
+
+def _gnome_wayland(tmp):
+    _gnome_button_layout(tmp)
+    os.mkdir(os.path.join(tmp, "x11"))
+    os.chmod(os.path.join(tmp, "x11"), 0o1777)  # as /tmp/.X11-unix is, which XWayland checks
+
+
+def _gnome_button_layout(tmp):
+    """A minimise button in the title bar, as GNOME users add it (GNOME's own default has close alone)."""
+    keyfiles = os.path.join(tmp, "dconf-keyfiles")
+    os.makedirs(keyfiles, exist_ok=True)
+    os.makedirs(os.path.join(tmp, "config", "dconf"), exist_ok=True)
+    _write(keyfiles, "buttons", "[org/gnome/desktop/wm/preferences]\nbutton-layout='appmenu:minimize,maximize,close'\n")
+    subprocess.run(["dconf", "compile", os.path.join(tmp, "config", "dconf", "user"), keyfiles], check=True)
+
+
 class Helper(typing.NamedTuple):
     """A window manager or a panel: how to start it and how to know it is ready."""
     name: str
@@ -310,6 +350,9 @@ class Session(typing.NamedTuple):
     ewmh: bool = True  # publishes the list of windows a panel reads
     tiling: bool = False  # the manager, not the window, chooses place and size
     compositor: str = None  # a name from COMPOSITORS, started after the window manager
+    minimised_mapped: bool = False  # keeps a minimised window mapped, only not drawn (an xterm's too)
+    wayland: bool = False  # the manager is a Wayland compositor, no Xvfb: the program runs on its XWayland
+    system_bus: bool = False  # an empty bus of its own as the system bus (GNOME Shell and muffin abort without one)
 
 
 PANEL_HEIGHT = 30
@@ -365,6 +408,31 @@ class Desktop:
         self.tmp = tempfile.mkdtemp(prefix="desktop-test-")
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
+        # A Wayland desktop's X server is its compositor's XWayland, known once the compositor runs.
+        x11 = {} if self.session.wayland else self._start_xvfb()
+
+        env = {k: v for k, v in without_display(os.environ).items() if k != "SESSION_MANAGER"}
+        env.update(**x11, XDG_RUNTIME_DIR=runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
+                   HOME=self.tmp, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
+        env.update(self.extra_env)
+        self.env = env
+
+        bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(runtime, env)
+        self.processes.append(bus)
+        if self.session.system_bus:
+            _write(self.tmp, "system-bus.conf", EMPTY_BUS_CONFIG.format(socket=f"{runtime}/system_bus_socket"))
+            system, env["DBUS_SYSTEM_BUS_ADDRESS"] = start_bus([f"--config-file={self.tmp}/system-bus.conf"], env)
+            self.processes.append(system)
+
+        if self.window_manager:
+            self._start_window_manager()
+        if self.session.compositor and self.window_manager:
+            self._start_helper(COMPOSITORS[self.session.compositor])
+        if self.panel:
+            self._start_helper(self.panel)
+
+    def _start_xvfb(self):
+        """Xvfb with a cookie of its own; the environment a client needs for it."""
         cookie = secrets.token_hex(16)
         server_auth = os.path.join(self.tmp, "server.auth")
         client_auth = os.path.join(self.tmp, "client.auth")
@@ -389,23 +457,7 @@ class Desktop:
         display = f":{number}"
         subprocess.run(["xauth", "-q", "-f", client_auth, "add", display, "MIT-MAGIC-COOKIE-1", cookie], check=True,
                        stderr=subprocess.DEVNULL)
-
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SESSION_MANAGER")}
-        env.update(DISPLAY=display, XAUTHORITY=client_auth, XDG_RUNTIME_DIR=runtime,
-                   QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
-                   HOME=self.tmp, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
-        env.update(self.extra_env)
-        self.env = env
-
-        bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(runtime, env)
-        self.processes.append(bus)
-
-        if self.window_manager:
-            self._start_window_manager()
-        if self.session.compositor and self.window_manager:
-            self._start_helper(COMPOSITORS[self.session.compositor])
-        if self.panel:
-            self._start_helper(self.panel)
+        return dict(DISPLAY=display, XAUTHORITY=client_auth, QT_QPA_PLATFORM="xcb")
 
     def _start_helper(self, helper):
         """Starts a window manager or a panel from its table entry and waits until it is ready."""
@@ -555,6 +607,49 @@ class Desktop:
         except subprocess.TimeoutExpired:
             return False
         return bool(out.split())
+
+    def shell_ready(self):
+        """GNOME Shell is in charge and has left the overview it opens a session in (Escape, as a user does).
+        It opens it a moment after it has taken the screen: ready once this start of it has shown it."""
+        if not self.manager_ready():
+            return False
+        overview = self.run_text(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                                  "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+                                  "org.gnome.Shell", "OverviewActive"], timeout=5)
+        shell = self._window_manager_process().pid
+        if "true" in overview and self.session.wayland:  # XWayland's keys reach X clients alone
+            self._overview_shown_by = shell
+            self.run_text(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                           "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell",
+                           "OverviewActive", "<false>"], timeout=5)
+        elif "true" in overview:
+            self._overview_shown_by = shell
+            self.xdotool("key", "Escape")
+        return "false" in overview and getattr(self, "_overview_shown_by", None) == shell
+
+    def cinnamon_ready(self):
+        """Cinnamon is in charge and done starting (its run state RUNNING, after its startup animation): a
+        click that came before was lost (measured: the first click on an element 0.4 s after the manager
+        took the screen opened nothing, one 10 s later did)."""
+        state = self.run_text(["gdbus", "call", "--session", "--dest", "org.Cinnamon", "--object-path",
+                               "/org/Cinnamon", "--method", "org.Cinnamon.GetRunState"], timeout=5)
+        return self.manager_ready() and state.strip() == "(2,)"
+
+    def xwayland_shell_ready(self):
+        """GNOME Shell on Wayland is ready as on X11, once its XWayland runs: the display it names in its log,
+        with the cookie it wrote for its own clients."""
+        with open(os.path.join(self.tmp, f"{self.wm.name}.log"), errors="replace") as log:
+            found = re.search(r"Using public X11 display (:\d+)", log.read())
+        cookies = [name for name in os.listdir(self.env["XDG_RUNTIME_DIR"]) if name.startswith(".mutter-Xwaylandauth.")]
+        if not found or not cookies:
+            return False
+        if self.env.get("DISPLAY") != found.group(1):  # a new start of it
+            if self._x is not None:
+                self._x.close()
+                self._x, self._atom_names = None, {}
+            self.env.update(DISPLAY=found.group(1), XAUTHORITY=os.path.join(self.env["XDG_RUNTIME_DIR"], cookies[0]),
+                            WAYLAND_DISPLAY="wayland-0")
+        return self.shell_ready()
 
     def compositor_ready(self):
         """A compositing manager holds the screen's compositing selection."""
@@ -740,10 +835,12 @@ class Desktop:
         return None
 
     def is_viewable(self, window):
+        """On the screen: mapped and, where the manager keeps minimised windows mapped, not minimised."""
         try:
-            return self.x().create_resource_object("window", window).get_attributes().map_state == Xlib.X.IsViewable
+            mapped = self.x().create_resource_object("window", window).get_attributes().map_state == Xlib.X.IsViewable
         except Xlib.error.XError:
             return False
+        return mapped and not (self.session.minimised_mapped and self.wm_state(window) == "Iconic")
 
     def wm_state(self, window):
         """The ICCCM state the manager gave the window (WM_STATE's first field; the second is its icon)."""
@@ -921,6 +1018,8 @@ MUTTER = _helper("mutter", "mutter", "--x11", "--sm-disable")
 # dconf, compositing as they have it.
 BARE = {"GSETTINGS_BACKEND": "memory"}
 DCONF = {"GSETTINGS_BACKEND": "dconf"}
+# The full desktops draw with OpenGL: Mesa's software renderer on Xvfb's GLX.
+SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
 # Every desktop the suite runs on. {tmp} is the desktop's own directory.
 DESKTOPS = {session.name: session for session in (
@@ -952,6 +1051,26 @@ DESKTOPS = {session.name: session for session in (
     Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config)),
     Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
             env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
+    # The full desktops, as their users have them: heavy installs, opt-in.
+    Session("gnome-shell", _helper("gnome-shell", *_own_mounts("gnome-shell", "--x11", "--replace"),
+                                   prepare=_gnome_button_layout, ready=Desktop.shell_ready),
+            panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11"},
+            opt_in=True, minimised_mapped=True, system_bus=True),
+    Session("gnome-wayland", _helper("gnome-shell", *_own_mounts("gnome-shell", "--wayland", "--headless",
+                                                                 "--virtual-monitor", "1280x1024", x11_sockets=True),
+                                     prepare=_gnome_wayland, ready=Desktop.xwayland_shell_ready),
+            panel="", env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland"},
+            opt_in=True, minimised_mapped=True, system_bus=True, wayland=True),
+    Session("plasma", _helper("kwin_x11", "kwin_x11", "--replace"), "plasmashell",
+            {**SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5", "KDE_FULL_SESSION": "true"},
+            opt_in=True),
+    Session("cinnamon", _helper("cinnamon", *_own_mounts("cinnamon", "--replace"),
+                                ready=Desktop.cinnamon_ready), panel="",
+            env={**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "X-Cinnamon"}, opt_in=True, minimised_mapped=True,
+            system_bus=True),
+    Session("budgie", _helper("budgie-wm", "budgie-wm", "--x11", "--replace"), "budgie-panel",
+            {**DCONF, **SOFTWARE_GL, "XDG_CURRENT_DESKTOP": "Budgie:GNOME"}, opt_in=True, minimised_mapped=True,
+            system_bus=True),
 )}
 
 
@@ -966,6 +1085,9 @@ PANELS = {panel.name: panel for panel in (
     _panel("lxqt-panel", "lxqt-panel", prepare=_lxqt_panel_config),
     _panel("lxpanel", "lxpanel", "--profile", "default"),
     _panel("gnome-panel", "gnome-panel"),
+    _panel("plasmashell", "plasmashell", "--no-respawn"),
+    # Budgie's panel takes its settings from the daemon (its session starts both).
+    _panel("budgie-panel", "sh", "-c", "budgie-daemon & exec budgie-panel --reset --replace"),
 )}
 
 COMPOSITORS = {"picom": Helper("picom", ["picom", "--backend", "xrender", "--config", "/dev/null"],
