@@ -10,6 +10,9 @@
 
 namespace ElementData {
 
+// The tables are laid out as tables, not as the formatter would.
+// clang-format off
+
 inline constexpr auto Symbols = std::to_array<std::string_view>({
     "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne",                          //   1 -  10
     "Na", "Mg", "Al", "Si", "P",  "S",  "Cl", "Ar", "K",  "Ca",                          //  11 -  20
@@ -94,5 +97,7 @@ inline constexpr auto ValuedCaptions = std::to_array<std::string_view>({
     "Símbolo Atômico = ",
     "Número Atômico = ",
 });
+
+// clang-format on
 
 } // namespace ElementData

@@ -40,10 +40,9 @@ int widthOf(const QString &text, const QFontMetrics &metrics, const QFont &font,
 {
     QHash<Measured, int> &widths = shared().widths;
     const Measured key{font, dpi, text};
-    auto width = widths.constFind(key);
-    if (width == widths.cend())
-        width = widths.insert(key, metrics.horizontalAdvance(text));
-    return *width;
+    if (const auto width = widths.constFind(key); width != widths.cend())
+        return *width;
+    return *widths.insert(key, metrics.horizontalAdvance(text));
 }
 
 } // namespace

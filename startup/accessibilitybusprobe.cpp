@@ -15,11 +15,11 @@
 
 namespace {
 
-const QString BusService = QStringLiteral("org.freedesktop.DBus");
-const QString BusPath = QStringLiteral("/org/freedesktop/DBus");
-const QString LauncherService = QStringLiteral("org.a11y.Bus");
-const QString LauncherPath = QStringLiteral("/org/a11y/bus");
-const QString RegistryService = QStringLiteral("org.a11y.atspi.Registry");
+constexpr QLatin1String BusService("org.freedesktop.DBus");
+constexpr QLatin1String BusPath("/org/freedesktop/DBus");
+constexpr QLatin1String LauncherService("org.a11y.Bus");
+constexpr QLatin1String LauncherPath("/org/a11y/bus");
+constexpr QLatin1String RegistryService("org.a11y.atspi.Registry");
 
 // The reply, an error included; nothing when none came within the bound.
 std::optional<QDBusMessage> askWithin(const QDBusConnection &bus, const QString &service, const QString &path,

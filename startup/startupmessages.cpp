@@ -30,7 +30,7 @@ const char *orNull(const QByteArray &bytes)
 
 // Qt's X event thread logs as well while the application object connects to the display.
 std::mutex heldLock;
-std::vector<HeldMessage> held;
+std::vector<HeldMessage> held; // clazy:exclude=non-pod-global-static (the message handler's, from the first line on)
 bool holding = false;
 QtMessageHandler previousHandler = nullptr;
 ApplicationIdentity heldFor{};

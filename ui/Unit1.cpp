@@ -15,12 +15,15 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-const FormSettings Form1Settings = {
-    .name = QStringLiteral("Form1"),
-    .caption = QStringLiteral("Form1"),
-    .outerPosition = {192, 114},
-    .outerSize = {549, 436},
-};
+FormSettings form1Settings()
+{
+    return {
+        .name = QStringLiteral("Form1"),
+        .caption = QStringLiteral("Form1"),
+        .outerPosition = {192, 114},
+        .outerSize = {549, 436},
+    };
+}
 
 struct MenuItem
 {
@@ -31,7 +34,7 @@ struct MenuItem
 
 } // namespace
 
-TForm1::TForm1() : Form(Form1Settings)
+TForm1::TForm1() : Form(form1Settings())
 {
     buildMenu();
     buildButtons();

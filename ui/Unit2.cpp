@@ -14,13 +14,16 @@ TForm2 *Form2 = nullptr;
 
 namespace {
 
-const FormSettings Form2Settings = {
-    .name = QStringLiteral("Form2"),
-    .caption = QStringLiteral("Form2"),
-    .outerPosition = {194, 142},
-    .outerSize = {544, 375},
-    .inTaskbar = false, // the program has one taskbar entry, Form1's
-};
+FormSettings form2Settings()
+{
+    return {
+        .name = QStringLiteral("Form2"),
+        .caption = QStringLiteral("Form2"),
+        .outerPosition = {194, 142},
+        .outerSize = {544, 375},
+        .inTaskbar = false, // the program has one taskbar entry, Form1's
+    };
+}
 
 struct SlotSettings
 {
@@ -47,8 +50,9 @@ QString lineCharacters()
     for (const ElementEntry &entry : ElementTable)
         for (std::string_view line : entry.Lines)
             all += line;
+    const QString characters = QString::fromUtf8(all.data(), qsizetype(all.size()));
     QString spaced;
-    for (QChar c : QString::fromUtf8(all.data(), qsizetype(all.size()))) {
+    for (QChar c : characters) {
         if (c.isSpace() || spaced.contains(c))
             continue;
         spaced += c;
@@ -59,7 +63,7 @@ QString lineCharacters()
 
 } // namespace
 
-TForm2::TForm2() : Form(Form2Settings)
+TForm2::TForm2() : Form(form2Settings())
 {
     for (int slot = 1; slot <= SlotCount; ++slot) {
         const SlotSettings &settings = Slots[std::size_t(slot - 1)];
