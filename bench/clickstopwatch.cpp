@@ -64,7 +64,8 @@ public:
             }
             break;
         case QEvent::WinIdChange:
-            if (auto *widget = qobject_cast<QWidget *>(watched); widget && isDetailWindow(widget) && widget->internalWinId()) {
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && isDetailWindow(widget) && widget->internalWinId()) {
                 window_ = static_cast<xcb_window_t>(widget->internalWinId());
                 mark("window-made");
             }

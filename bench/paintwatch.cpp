@@ -228,7 +228,7 @@ private:
         bool is(pid_t pid, const std::string &title) const
         {
             return ownerAndTitle && ownerAndTitle->first == uint32_t(pid)
-                && (title == "*" || ownerAndTitle->second == title);
+                   && (title == "*" || ownerAndTitle->second == title);
         }
     };
 
@@ -325,8 +325,7 @@ int clicks(pid_t pid, const std::string &title, int quietMs, int timeoutMs, cons
 {
     Watcher watcher;
     watcher.watchExistingWindows();
-    while (watcher.nextPaint(pid, "*", quietMs)) {
-    }
+    while (watcher.nextPaint(pid, "*", quietMs)) {}
     for (size_t i = 0; i + 1 < points.size(); i += 2) {
         const auto clicked = Clock::now();
         watcher.click(points[i], points[i + 1]);
@@ -336,8 +335,7 @@ int clicks(pid_t pid, const std::string &title, int quietMs, int timeoutMs, cons
             drawn = first->drawn ? first->at : watcher.nextDrawn(pid, title, timeoutMs);
         const auto ms = [clicked](std::optional<Clock::time_point> at) { return at ? msSince(clicked, *at) : -1.0; };
         std::printf("%.2f %.2f\n", ms(first ? std::optional(first->at) : std::nullopt), ms(drawn));
-        while (watcher.nextPaint(pid, "*", quietMs)) {
-        }
+        while (watcher.nextPaint(pid, "*", quietMs)) {}
     }
     printMemory(pid);
     return 0;
@@ -348,8 +346,7 @@ int trace(pid_t pid, const std::string &title, int quietMs, int timeoutMs, int x
 {
     Watcher watcher;
     watcher.watchExistingWindows();
-    while (watcher.nextPaint(pid, "*", quietMs)) {
-    }
+    while (watcher.nextPaint(pid, "*", quietMs)) {}
     const auto clicked = Clock::now();
     watcher.startTrace(clicked);
     watcher.click(x, y);
@@ -357,8 +354,7 @@ int trace(pid_t pid, const std::string &title, int quietMs, int timeoutMs, int x
         std::fprintf(stderr, "paintwatch: no paint of %s\n", title.c_str());
         return 1;
     }
-    while (watcher.nextPaint(pid, title, quietMs)) {
-    }
+    while (watcher.nextPaint(pid, title, quietMs)) {}
     std::printf("%8.2f click, at %.3f ms of the monotonic clock\n", 0.0,
                 std::chrono::duration<double, std::milli>(clicked.time_since_epoch()).count());
     watcher.printTrace(pid, title);

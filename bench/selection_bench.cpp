@@ -1,8 +1,8 @@
 // In-process costs: one element selection with the detail window shown, and reading every line.
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
 #include "catalogue/elementtable.h"
 #include "forms/formbutton.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QApplication>
 #include <QTest>

@@ -122,8 +122,8 @@ constexpr ElementCatalogue buildCatalogue()
         std::array<std::string_view, DetailLines::Count> lines{};
         for (int line = 1; line <= DetailLines::Count; ++line)
             lines[static_cast<std::size_t>(line - 1)] = Composed.line(number, line);
-        entries[static_cast<std::size_t>(number - 1)] =
-            ElementEntry{number, Symbols[static_cast<std::size_t>(number - 1)], DetailLines(lines)};
+        entries[static_cast<std::size_t>(number - 1)]
+            = ElementEntry{number, Symbols[static_cast<std::size_t>(number - 1)], DetailLines(lines)};
     }
     return ElementCatalogue(entries);
 }
@@ -134,12 +134,10 @@ constinit const ElementCatalogue ElementTable = buildCatalogue();
 
 void DetailLines::throwLineOutOfRange(int line)
 {
-    throw std::out_of_range("detail line " + std::to_string(line) + " is outside 1.."
-                            + std::to_string(Count));
+    throw std::out_of_range("detail line " + std::to_string(line) + " is outside 1.." + std::to_string(Count));
 }
 
 void ElementCatalogue::throwNumberOutOfRange(int number)
 {
-    throw std::out_of_range("element number " + std::to_string(number) + " is outside 1.."
-                            + std::to_string(Count));
+    throw std::out_of_range("element number " + std::to_string(number) + " is outside 1.." + std::to_string(Count));
 }

@@ -1,10 +1,10 @@
 #include "forms/form.h"
 
 #include "forms/clientcanvas.h"
-#include "windowmanager/panelrelisting.h"
-#include "windowmanager/windowmanager.h"
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
+#include "windowmanager/panelrelisting.h"
+#include "windowmanager/windowmanager.h"
 
 #include <QEvent>
 #include <QMenuBar>
@@ -24,9 +24,8 @@ constexpr std::chrono::milliseconds ManagerStateSettles{100};
 
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
-      outerSize_(settings.outerSize),
-      inTaskbar_(settings.inTaskbar), relisting_(std::make_unique<PanelRelisting>(this)),
-      actionsSettled_(new QTimer(this))
+      outerSize_(settings.outerSize), inTaskbar_(settings.inTaskbar),
+      relisting_(std::make_unique<PanelRelisting>(this)), actionsSettled_(new QTimer(this))
 {
     exposeFormsAsWindows();
     setObjectName(settings.name);
@@ -78,7 +77,7 @@ void Form::sizeForFrame(QMargins frame)
     const qreal ratio = WindowManager::deviceRatioAt(outerPosition_);
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
     const QSize fromOuter(inner(outerSize_.width(), frame.left() + frame.right()),
-                       inner(outerSize_.height(), frame.top() + frame.bottom()));
+                          inner(outerSize_.height(), frame.top() + frame.bottom()));
     const QSize size = fromOuter.expandedTo(controlsExtent());
     if (!isVisible() || !WindowManager::resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
         resize(size);
@@ -154,7 +153,8 @@ bool Form::event(QEvent *event)
                 setWindowState(windowState() & ~Qt::WindowMinimized);
             } else if (isMinimized()) {
                 WindowManager::setInTaskbar(this, true);
-                QMetaObject::invokeMethod(this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
             } else if (relisting_->mappedAnewMinimisedJustNow()) {
                 // Window Maker says a window it maps iconified is normal for a moment. Taking the entry away
                 // then would lose it for good: tint2 drops the task and never lists an iconic window again.
@@ -215,10 +215,13 @@ void Form::restoreStateWhenHidden()
         windowHandle()->resize(placed.size());
         windowHandle()->setFramePosition(placed.topLeft());
         WindowManager::whenMapped(this, [this, state] {
-            QMetaObject::invokeMethod(this, [this, state] {
-                if (isVisible() && !isMinimized())
-                    setWindowState(state);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, state] {
+                    if (isVisible() && !isMinimized())
+                        setWindowState(state);
+                },
+                Qt::QueuedConnection);
         });
     } else if (state && windowState() != state) {
         setWindowState(state);

@@ -20,10 +20,10 @@ class QTimer;
 // opening at its outer position, scrolling when its controls do not fit).
 struct FormSettings
 {
-    QString name;        // object name, "Form1"
-    QString caption;     // title bar
-    QPoint outerPosition; // outer frame's top-left corner on the screen
-    QSize outerSize;     // frame and title bar included
+    QString name;          // object name, "Form1"
+    QString caption;       // title bar
+    QPoint outerPosition;  // outer frame's top-left corner on the screen
+    QSize outerSize;       // frame and title bar included
     bool inTaskbar = true; // false: shares the main form's entry where the window manager allows it
 };
 
@@ -74,7 +74,7 @@ private:
     QSize outerSize_;
     bool inTaskbar_;
     bool sized_ = false;
-    QMargins sizedFor_;      // the frame the size was worked out for
+    QMargins sizedFor_; // the frame the size was worked out for
     QSize appliedSize_;
     bool frameSettled_ = false; // the window manager has published the real frame since the first show
     WindowStateMemory stateMemory_;

@@ -1,6 +1,5 @@
 #include "forms/formsapplication.h"
 
-#include "windowmanager/windowmanager.h"
 #include "forms/form.h"
 #include "startup/accessibilitybusprobe.h"
 #include "startup/iconresource.h"
@@ -13,12 +12,13 @@
 #include "startup/startupmessages.h"
 #include "startup/terminationsignals.h"
 #include "startup/toolkittranslation.h"
+#include "windowmanager/windowmanager.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QIcon>
-#include <QWindow>
 #include <QMessageBox>
-#include <QEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -65,14 +65,15 @@ void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
 }
 
 FormsApplication::FormsApplication(const ApplicationIdentity &identity)
-    : QApplication(argumentCount, argumentsNaming(identity.programName)),
-      identity_(identity), title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this))
+    : QApplication(argumentCount, argumentsNaming(identity.programName)), identity_(identity),
+      title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this))
 {
     StartupMessages::release();
     screenDrawable_ = requireDrawableScreen(identity_);
     WindowManager::requestFrameExtents(); // answered while the forms are built
-    skipFrozenAccessibilityBus(identity_, WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
-    setQuitOnLastWindowClosed(false); // only closing the main form ends the program
+    skipFrozenAccessibilityBus(identity_,
+                               WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
+    setQuitOnLastWindowClosed(false);                                     // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
@@ -199,10 +200,13 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         if (restoreSettling_.isActive() && restoredActive_ && watched != restoredActive_ && watched != mainForm_) {
             restoreSettling_.stop();
             Form *form = restoredActive_;
-            QMetaObject::invokeMethod(form, [form] {
-                if (form->isVisible())
-                    form->Show();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                form,
+                [form] {
+                    if (form->isVisible())
+                        form->Show();
+                },
+                Qt::QueuedConnection);
         }
         if (watched == mainForm_) {
             activeForm_ = mainForm_;

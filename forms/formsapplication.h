@@ -34,8 +34,7 @@ public:
     // Constructs a form and stores it in reference, which is set to null again before the form is destroyed
     // (so it must outlive the form); the first becomes the main form, its native window made at once (still
     // hidden); the others' are made once the main form is first painted.
-    template <class T>
-    void CreateForm(T *&reference)
+    template <class T> void CreateForm(T *&reference)
     {
         reference = nullptr;
         reference = new T;
@@ -76,10 +75,10 @@ private:
     std::vector<Form *> hiddenWithMainForm_;
     bool screenDrawable_ = true;
     bool nativeWindowsMade_ = false;
-    QPointer<Form> activeForm_;          // the form activated last
-    QPointer<Form> activating_;          // another form's activation, counted once it has stood a while
+    QPointer<Form> activeForm_; // the form activated last
+    QPointer<Form> activating_; // another form's activation, counted once it has stood a while
     QTimer activationStanding_;
-    QPointer<Form> restoredActive_;      // the one activated as the program came back
+    QPointer<Form> restoredActive_; // the one activated as the program came back
     QTimer restoreSettling_;
     QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
 };

@@ -32,8 +32,8 @@ std::optional<WindowStateMemory::Placement> WindowStateMemory::normalPlacement(b
 {
     for (auto recent = recentNormal_.rbegin(); recent != recentNormal_.rend(); ++recent) {
         const QRect &geometry = recent->geometry, &frame = recent->frame;
-        const bool maximisedOneWay = frame.width() >= maximised_.geometry.width()
-                                  || frame.height() >= maximised_.geometry.height();
+        const bool maximisedOneWay
+            = frame.width() >= maximised_.geometry.width() || frame.height() >= maximised_.geometry.height();
         if (geometry.topLeft() != maximised_.geometry.topLeft() && !maximisedOneWay
             && (geometry.topLeft() != QPoint(0, 0) || !framed))
             return *recent;

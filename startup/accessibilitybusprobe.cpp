@@ -78,8 +78,8 @@ std::optional<QString> firstSilent(const ApplicationIdentity &identity, const QB
     const QString launcher = QString::fromUtf8(identity.accessibilityLauncherName).arg(LauncherService);
     const QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
-        const auto running = askWithin(session, BusService, BusPath, BusService, QStringLiteral("NameHasOwner"),
-                                       {LauncherService});
+        const auto running
+            = askWithin(session, BusService, BusPath, BusService, QStringLiteral("NameHasOwner"), {LauncherService});
         if (!running)
             return QString::fromUtf8(identity.sessionBusName);
         if (firstArgumentTrue(*running)) {
@@ -93,11 +93,11 @@ std::optional<QString> firstSilent(const ApplicationIdentity &identity, const QB
                     return launcher;
                 const auto properties = qdbus_cast<QVariantMap>(status->arguments().value(0));
                 enabled = properties.value(QStringLiteral("IsEnabled")).toBool()
-                       || properties.value(QStringLiteral("ScreenReaderEnabled")).toBool();
+                          || properties.value(QStringLiteral("ScreenReaderEnabled")).toBool();
             }
             if (enabled) {
-                const auto address = askWithin(session, LauncherService, LauncherPath, LauncherService,
-                                               QStringLiteral("GetAddress"));
+                const auto address
+                    = askWithin(session, LauncherService, LauncherPath, LauncherService, QStringLiteral("GetAddress"));
                 if (!address)
                     return launcher;
                 addresses.push_back(address->arguments().value(0).toString().toLatin1());
@@ -121,9 +121,10 @@ void skipFrozenAccessibilityBus(const ApplicationIdentity &identity, const QByte
     const std::optional<QString> silent = firstSilent(identity, displayAddress);
     if (!silent)
         return;
-    qWarning("%s", qPrintable(QString::fromUtf8(identity.silentAccessibilityMessage)
-                                  .arg(*silent)
-                                  .arg(AccessibilityAnswerBound.count())));
+    qWarning(
+        "%s",
+        qPrintable(
+            QString::fromUtf8(identity.silentAccessibilityMessage).arg(*silent).arg(AccessibilityAnswerBound.count())));
     // An address of no known transport: the bridge takes it instead of looking elsewhere, and fails at once.
     qputenv("AT_SPI_BUS_ADDRESS", "disabled:");
 }

@@ -13,11 +13,12 @@ struct ApplicationIdentity
     const char *noInputMethodMessage;    // the input method the session names does not answer: the run goes without
     const char *undrawableScreenMessage; // Qt cannot draw on the screen; %1 its colour depth in bits
     const char *displayLostMessage;      // the connection to the display broke while the program ran
-    const char *unknownPlatformMessage;  // QT_QPA_PLATFORM names no plugin of Qt's; %1 the name, %2 the plugins there are
-    const char *fewDescriptorsMessage;   // %1 the limit on open files, %2 what the program needs
-    const char *smallStackMessage;       // %1 the stack's limit in KB, %2 what the program needs
+    const char
+        *unknownPlatformMessage;       // QT_QPA_PLATFORM names no plugin of Qt's; %1 the name, %2 the plugins there are
+    const char *fewDescriptorsMessage; // %1 the limit on open files, %2 what the program needs
+    const char *smallStackMessage;     // %1 the stack's limit in KB, %2 what the program needs
     const char *cannotCatchSignalsMessage; // the termination signals cannot be turned into events
-    const char *silentSessionBusMessage; // %1 the session bus's address, %2 the bound in ms: the run goes without it
+    const char *silentSessionBusMessage;   // %1 the session bus's address, %2 the bound in ms: the run goes without it
     // A part of the accessibility stack did not answer within %2 ms: the run goes without accessibility.
     // %1 is one of the names below, each with its address or service filled in.
     const char *silentAccessibilityMessage;

@@ -12,8 +12,7 @@
 
 #include <csignal>
 
-QString ibusAddressFile(const InputMethodSession &session, const QString &configDirectory,
-                        const QByteArray &machineId)
+QString ibusAddressFile(const InputMethodSession &session, const QString &configDirectory, const QByteArray &machineId)
 {
     if (!session.addressFile.isNull())
         return QString::fromLocal8Bit(session.addressFile);
@@ -32,7 +31,7 @@ QString ibusAddressFile(const InputMethodSession &session, const QString &config
         display = dot > 0 ? name.mid(from, dot - from) : name.mid(from);
     }
     return configDirectory + QLatin1String("/ibus/bus/") + QString::fromLatin1(machineId) + QLatin1Char('-')
-         + QString::fromLocal8Bit(host) + QLatin1Char('-') + QString::fromLocal8Bit(display);
+           + QString::fromLocal8Bit(host) + QLatin1Char('-') + QString::fromLocal8Bit(display);
 }
 
 IbusBus readIbusBus(const QByteArray &file)
@@ -55,7 +54,7 @@ namespace {
 bool throughPortal()
 {
     return qEnvironmentVariableIsSet("IBUS_USE_PORTAL")
-        || QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1String("/flatpak-info"));
+           || QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1String("/flatpak-info"));
 }
 
 } // namespace
@@ -67,9 +66,8 @@ void skipSilentInputMethod(const ApplicationIdentity &identity)
     // Without the daemon installed the plugin does not look for its bus.
     if (QStandardPaths::findExecutable(QStringLiteral("ibus-daemon")).isEmpty())
         return;
-    const auto variable = [](const char *name) {
-        return qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray();
-    };
+    const auto variable
+        = [](const char *name) { return qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray(); };
     QFile file(ibusAddressFile({variable("IBUS_ADDRESS_FILE"), variable("WAYLAND_DISPLAY"), qgetenv("DISPLAY")},
                                QStandardPaths::writableLocation(QStandardPaths::ConfigLocation),
                                QDBusConnection::localMachineId()));

@@ -21,8 +21,7 @@ struct InputMethodSession
     QByteArray waylandDisplay; // WAYLAND_DISPLAY
     QByteArray x11Display;     // DISPLAY
 };
-QString ibusAddressFile(const InputMethodSession &session, const QString &configDirectory,
-                        const QByteArray &machineId);
+QString ibusAddressFile(const InputMethodSession &session, const QString &configDirectory, const QByteArray &machineId);
 
 // What that file says: the bus's address and the daemon's process id (-1 when it names none).
 struct IbusBus

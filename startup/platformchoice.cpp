@@ -11,8 +11,8 @@ QByteArray choosePlatform(const SessionDisplays &session)
 
 void preferPlatformForPositions()
 {
-    const QByteArray platform = choosePlatform(
-        {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")});
+    const QByteArray platform
+        = choosePlatform({qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")});
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
 }

@@ -36,6 +36,5 @@ void requireResourceLimits(const ApplicationIdentity &identity)
     if (below(RLIMIT_NOFILE, DescriptorsNeeded, limit))
         cannotStart(identity, QString::fromUtf8(identity.fewDescriptorsMessage).arg(limit).arg(DescriptorsNeeded));
     if (below(RLIMIT_STACK, StackNeeded, limit))
-        cannotStart(identity,
-                    QString::fromUtf8(identity.smallStackMessage).arg(limit / 1024).arg(StackNeeded / 1024));
+        cannotStart(identity, QString::fromUtf8(identity.smallStackMessage).arg(limit / 1024).arg(StackNeeded / 1024));
 }

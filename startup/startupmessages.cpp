@@ -38,8 +38,8 @@ ApplicationIdentity heldFor{};
 // What Qt's platform plugins say when the display they were given does not answer.
 bool saysNoDisplay(const QString &text)
 {
-    return text.startsWith(QLatin1String("could not connect to display"))   // X11
-        || text.startsWith(QLatin1String("Failed to create wl_display")); // Wayland
+    return text.startsWith(QLatin1String("could not connect to display"))    // X11
+           || text.startsWith(QLatin1String("Failed to create wl_display")); // Wayland
 }
 
 // What Qt says when the Wayland platform, a package the program only recommends, is not installed.

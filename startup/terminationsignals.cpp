@@ -109,8 +109,7 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     notifier_ = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(signalSocket[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(signalSocket[0], bytes, sizeof bytes) > 0) {}
         ::alarm(0);
         waiting = 0;
         emit received();

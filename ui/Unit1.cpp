@@ -1,13 +1,13 @@
 #include "ui/Unit1.h"
 
-#include "ui/Unit2.h"
-#include "ui/elementgrid.h"
+#include "catalogue/elementtable.h"
 #include "forms/accesskeys.h"
 #include "forms/captionlabel.h"
-#include "catalogue/elementtable.h"
 #include "forms/formbutton.h"
 #include "forms/formfont.h"
 #include "forms/formmenubar.h"
+#include "ui/Unit2.h"
+#include "ui/elementgrid.h"
 
 #include <QMenuBar>
 
@@ -69,8 +69,8 @@ void TForm1::buildButtons()
 {
     // Created in element order, which makes the tab order N - 1 for button N.
     for (const ElementEntry &entry : ElementTable) {
-        auto *button = new FormButton(QLatin1String("Button") + QString::number(entry.Number), QString::fromUtf8(entry.Symbol),
-                                      ElementGrid::cellOf(entry.Number), client());
+        auto *button = new FormButton(QLatin1String("Button") + QString::number(entry.Number),
+                                      QString::fromUtf8(entry.Symbol), ElementGrid::cellOf(entry.Number), client());
         connect(button, &QPushButton::clicked, this, [this, number = entry.Number] { ButtonClick(number); });
         buttons_[std::size_t(entry.Number - 1)] = button;
     }

@@ -33,9 +33,21 @@ struct SlotSettings
 
 // Each slot's top and its placeholder caption: slots 2 to 12 also say "Label1".
 constexpr auto Slots = std::to_array<SlotSettings>({
-    {1, "Label1"},   {21, "Label1"},  {45, "Label1"},  {69, "Label1"},  {93, "Label1"},
-    {118, "Label1"}, {142, "Label1"}, {168, "Label1"}, {192, "Label1"}, {215, "Label1"},
-    {237, "Label1"}, {261, "Label1"}, {282, "Label13"}, {303, "Label14"}, {326, "Label15"},
+    {1, "Label1"},
+    {21, "Label1"},
+    {45, "Label1"},
+    {69, "Label1"},
+    {93, "Label1"},
+    {118, "Label1"},
+    {142, "Label1"},
+    {168, "Label1"},
+    {192, "Label1"},
+    {215, "Label1"},
+    {237, "Label1"},
+    {261, "Label1"},
+    {282, "Label13"},
+    {303, "Label14"},
+    {326, "Label15"},
 });
 static_assert(Slots.size() == TForm2::SlotCount,
               "one slot per detail line: a line added to the catalogue needs its slot's top and placeholder here");
@@ -67,9 +79,9 @@ TForm2::TForm2() : Form(form2Settings())
 {
     for (int slot = 1; slot <= SlotCount; ++slot) {
         const SlotSettings &settings = Slots[std::size_t(slot - 1)];
-        labels_[std::size_t(slot - 1)] = new CaptionLabel(QStringLiteral("Label%1").arg(slot),
-                                                          QString::fromLatin1(settings.caption),
-                                                          QPoint(0, settings.top), client());
+        labels_[std::size_t(slot - 1)]
+            = new CaptionLabel(QStringLiteral("Label%1").arg(slot), QString::fromLatin1(settings.caption),
+                               QPoint(0, settings.top), client());
     }
 }
 
@@ -99,7 +111,8 @@ void TForm2::prepareFirstPaint()
     store->beginPaint(QRegion()); // its image is there only while painting
     const QPaintDevice *device = store->paintDevice();
     const QImage::Format format = device && device->devType() == QInternal::Image
-        ? static_cast<const QImage *>(device)->format() : QImage::Format_RGB32;
+                                      ? static_cast<const QImage *>(device)->format()
+                                      : QImage::Format_RGB32;
     store->endPaint();
     renderGlyphs(0, format);
 }
@@ -118,5 +131,6 @@ void TForm2::renderGlyphs(int phase, QImage::Format format)
     painter.setFont(font);
     painter.drawText(QPointF(qreal(phase) / GlyphPhases, metrics.ascent()), characters);
     painter.end();
-    QMetaObject::invokeMethod(this, [this, phase, format] { renderGlyphs(phase + 1, format); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, phase, format] { renderGlyphs(phase + 1, format); }, Qt::QueuedConnection);
 }

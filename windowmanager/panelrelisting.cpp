@@ -29,7 +29,8 @@ void PanelRelisting::withdrawAndMapAgain()
     window_->setVisible(false);
     // Out of the native event filter: Qt has yet to see the withdrawal itself.
     WindowManager::whenWithdrawn(window_, [this] {
-        QMetaObject::invokeMethod(window_, [this] { mapAgain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window_, [this] { mapAgain(); }, Qt::QueuedConnection);
     });
     QTimer::singleShot(std::chrono::seconds(1), window_, [this] { mapAgain(); }); // a manager that never lets go
 }

@@ -126,7 +126,8 @@ std::optional<QMargins> drawnFrame(xcb_connection_t *connection, xcb_window_t wi
     const xcb_window_t root = rootWindow(connection);
     xcb_window_t frame = window;
     for (;;) {
-        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
         if (!tree)
             return std::nullopt;
         if (tree->parent == root)
@@ -135,8 +136,10 @@ std::optional<QMargins> drawnFrame(xcb_connection_t *connection, xcb_window_t wi
     }
     if (frame == window)
         return std::nullopt;
-    const Reply<xcb_get_geometry_reply_t> outer(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr));
-    const Reply<xcb_get_geometry_reply_t> inner(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const Reply<xcb_get_geometry_reply_t> outer(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr));
+    const Reply<xcb_get_geometry_reply_t> inner(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     const Reply<xcb_translate_coordinates_reply_t> offset(xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, window, frame, 0, 0), nullptr));
     if (!outer || !inner || !offset)
@@ -154,17 +157,22 @@ public:
     explicit WindowWatch(xcb_connection_t *connection)
         : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")),
           stateAtom_(atom(connection, "WM_STATE")), actionsAtom_(atom(connection, "_NET_WM_ALLOWED_ACTIONS"))
-    {
-    }
+    {}
 
     void watchFrame(xcb_window_t window, std::function<void(QMargins)> onFrame)
     {
         frameWatches_[window] = std::move(onFrame);
     }
 
-    void watchWithdrawal(xcb_window_t window, std::function<void()> then) { withdrawalWatches_[window] = std::move(then); }
+    void watchWithdrawal(xcb_window_t window, std::function<void()> then)
+    {
+        withdrawalWatches_[window] = std::move(then);
+    }
 
-    void watchActions(xcb_window_t window, std::function<void()> onChange) { actionWatches_[window] = std::move(onChange); }
+    void watchActions(xcb_window_t window, std::function<void()> onChange)
+    {
+        actionWatches_[window] = std::move(onChange);
+    }
 
     void watchMapping(xcb_window_t window, std::function<void()> then) { mapWatches_[window] = std::move(then); }
 
@@ -275,7 +283,7 @@ private:
         const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 0, change->window, stateAtom_, stateAtom_, 0, 1), nullptr));
         return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4
-            && *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == 0;
+               && *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == 0;
     }
 
     xcb_connection_t *connection_;
@@ -329,7 +337,7 @@ std::optional<uint32_t> pixelOf(xcb_connection_t *connection, xcb_visualid_t vis
                 const uint32_t masks = type->red_mask | type->green_mask | type->blue_mask;
                 const uint32_t depthBits = depths.data->depth >= 32 ? ~0u : (1u << depths.data->depth) - 1;
                 return channel(type->red_mask, colour.red()) | channel(type->green_mask, colour.green())
-                     | channel(type->blue_mask, colour.blue()) | (depthBits & ~masks);
+                       | channel(type->blue_mask, colour.blue()) | (depthBits & ~masks);
             }
     return std::nullopt;
 }
@@ -417,8 +425,8 @@ bool inTaskbar(QWidget *window)
     xcb_connection_t *connection = x11Connection();
     if (!connection || !window->internalWinId())
         return true;
-    const auto states = values32(connection, xcb_window_t(window->internalWinId()),
-                                             atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const auto states
+        = values32(connection, xcb_window_t(window->internalWinId()), atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
     return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
 }
 
@@ -439,7 +447,8 @@ bool isOnScreen(QWidget *window)
     const xcb_atom_t state = atom(connection, "WM_STATE");
     const auto values = values32(connection, id, state, state);
     constexpr uint32_t iconicState = 3;
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && (values.empty() || values[0] != iconicState);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+           && (values.empty() || values[0] != iconicState);
 }
 
 void setInitialState(QWidget *window, bool iconic)
@@ -498,8 +507,8 @@ bool takesMinimiseWithoutEntry()
         return false;
     const auto check = checkWindow(connection, rootWindow(connection));
     return check
-        && KnownManagers::takesMinimiseWithoutEntry(xcbhelpers::text(
-            connection, *check, atom(connection, "_NET_WM_NAME"), atom(connection, "UTF8_STRING")));
+           && KnownManagers::takesMinimiseWithoutEntry(
+               xcbhelpers::text(connection, *check, atom(connection, "_NET_WM_NAME"), atom(connection, "UTF8_STRING")));
 }
 
 void setBackground(QWidget *window, QColor colour)
@@ -529,4 +538,3 @@ QByteArray accessibilityBusAddress()
 }
 
 } // namespace WindowManager
-

@@ -75,7 +75,8 @@ void CatalogueTest::fullEntries_data()
     const QMap<int, QStringList> entries = writtenOutEntries();
     QVERIFY2(!entries.isEmpty(), "expected_lines.json is missing or unreadable");
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
-        QVERIFY2(entry->size() == 15, qPrintable(QStringLiteral("entry %1 has %2 lines").arg(entry.key()).arg(entry->size())));
+        QVERIFY2(entry->size() == 15,
+                 qPrintable(QStringLiteral("entry %1 has %2 lines").arg(entry.key()).arg(entry->size())));
         for (int line = 1; line <= 15; ++line)
             QTest::addRow("%d/%d", entry.key(), line) << entry.key() << line << entry->at(line - 1);
     }
@@ -101,8 +102,9 @@ void CatalogueTest::everyEntry_data()
     QCOMPARE(elements.size(), 109);
     for (const WrittenElement &element : elements) {
         QCOMPARE(element.number, int(&element - elements.data()) + 1);
-        QVERIFY2(entries.value(element.like).size() == 15,
-                 qPrintable(QStringLiteral("entry %1 is like %2, not written out").arg(element.number).arg(element.like)));
+        QVERIFY2(
+            entries.value(element.like).size() == 15,
+            qPrintable(QStringLiteral("entry %1 is like %2, not written out").arg(element.number).arg(element.like)));
         QStringList lines = entries.value(element.like);
         if (!element.name.isEmpty()) {
             lines[0] = QStringLiteral("Nome do elemento = ") + element.name;

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -25,8 +25,16 @@ namespace {
 using namespace xcbhelpers;
 
 enum : uint32_t {
-    XK_Tab = 0xff09, XK_Return = 0xff0d, XK_Escape = 0xff1b, XK_Left = 0xff51, XK_Up = 0xff52,
-    XK_Right = 0xff53, XK_Down = 0xff54, XK_F10 = 0xffc7, XK_Shift_L = 0xffe1, XK_Alt_L = 0xffe9,
+    XK_Tab = 0xff09,
+    XK_Return = 0xff0d,
+    XK_Escape = 0xff1b,
+    XK_Left = 0xff51,
+    XK_Up = 0xff52,
+    XK_Right = 0xff53,
+    XK_Down = 0xff54,
+    XK_F10 = 0xffc7,
+    XK_Shift_L = 0xffe1,
+    XK_Alt_L = 0xffe9,
     XK_space = 0x20,
 };
 
@@ -122,10 +130,9 @@ public:
     void configure(xcb_window_t w, int x, int y, int width, int height)
     {
         const uint32_t values[] = {uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height)};
-        xcb_configure_window(c_, w,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                 | XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
+        xcb_configure_window(
+            c_, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+            values);
         xcb_flush(c_);
     }
 
@@ -135,8 +142,8 @@ public:
             c_, xcb_translate_coordinates(c_, root_, root_, int16_t(x), int16_t(y)), nullptr));
         for (xcb_window_t w : windows) {
             int left = 0, top = 0, width = 0, height = 0;
-            if (w && at && at->child == topLevelOf(w) && geometry(w, left, top, width, height) && x >= left
-                && y >= top && x < left + width && y < top + height) {
+            if (w && at && at->child == topLevelOf(w) && geometry(w, left, top, width, height) && x >= left && y >= top
+                && x < left + width && y < top + height) {
                 fakeClick(c_, root_, x, y, button);
                 return true;
             }
@@ -216,19 +223,22 @@ struct Action
 };
 
 constexpr Action Actions[] = {
-    {30, "element click", [](Turn &t) { // the centre of one of the table's buttons
+    {30, "element click",
+     [](Turn &t) { // the centre of one of the table's buttons
          int x = 0, y = 0, w = 0, h = 0;
          const Point &button = t.buttons[std::size_t(t.pick(int(t.buttons.size())))];
          if (t.form1 && t.d.geometry(t.form1, x, y, w, h))
              t.d.clickInside({t.form1, t.form2}, x + button.x, y + button.y);
      }},
-    {15, "click anywhere", [](Turn &t) {
+    {15, "click anywhere",
+     [](Turn &t) {
          int x = 0, y = 0, w = 0, h = 0;
          const xcb_window_t target = t.pick(2) && t.form2 ? t.form2 : t.form1;
          if (target && t.d.geometry(target, x, y, w, h) && w > 0 && h > 0)
              t.d.clickInside({t.form1, t.form2}, x + t.pick(w), y + t.pick(h), t.pick(5) ? 1 : 3);
      }},
-    {30, "key", [](Turn &t) {
+    {30, "key",
+     [](Turn &t) {
          const int which = t.pick(12);
          if (which < 9)
              t.d.key(Keys[which], which == 0 && t.pick(2) ? uint32_t(XK_Shift_L) : 0u);
@@ -237,38 +247,45 @@ constexpr Action Actions[] = {
          else
              t.d.key(uint32_t('a' + t.pick(26)));
      }},
-    {5, "close Form2", [](Turn &t) {
+    {5, "close Form2",
+     [](Turn &t) {
          if (t.form2)
              t.d.ask(t.form2, "_NET_CLOSE_WINDOW", {0, 2, 0, 0, 0});
      }},
-    {4, "minimise", [](Turn &t) {
+    {4, "minimise",
+     [](Turn &t) {
          const xcb_window_t target = t.pick(2) ? t.form1 : t.form2;
          if (target)
              t.d.ask(target, "WM_CHANGE_STATE", {3 /* IconicState */, 0, 0, 0, 0});
      }},
-    {6, "restore", [](Turn &t) {
+    {6, "restore",
+     [](Turn &t) {
          const xcb_window_t target = t.pick(3) ? t.form1 : t.form2;
          if (target)
              t.d.ask(target, "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
      }},
-    {5, "move/resize", [](Turn &t) {
+    {5, "move/resize",
+     [](Turn &t) {
          const xcb_window_t target = t.pick(2) ? t.form1 : t.form2;
          if (target)
              t.d.configure(target, t.pick(t.d.screenW_ - 100), t.pick(t.d.screenH_ - 100), 40 + t.pick(700),
                            40 + t.pick(500));
      }},
-    {2, "tiny", [](Turn &t) {
+    {2, "tiny",
+     [](Turn &t) {
          const xcb_window_t target = t.pick(2) ? t.form1 : t.form2;
          if (target)
              t.d.configure(target, t.pick(400), t.pick(400), 1 + t.pick(30), 1 + t.pick(30));
      }},
-    {2, "maximise Form2", [](Turn &t) {
+    {2, "maximise Form2",
+     [](Turn &t) {
          if (t.form2)
              t.d.ask(t.form2, "_NET_WM_STATE",
                      {2 /* toggle */, t.d.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                       t.d.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0});
      }},
-    {1, "activate", [](Turn &t) {
+    {1, "activate",
+     [](Turn &t) {
          if (t.form1)
              t.d.ask(t.form1, "_NET_ACTIVE_WINDOW", {2, 0, 0, 0, 0});
      }},

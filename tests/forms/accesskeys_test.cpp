@@ -14,10 +14,9 @@ private slots:
         QTest::newRow("menu bar") << QStringList{"Arquivo", "Elementos", "Ácidos", "Bases", "Propriedades TP"}
                                   << QStringList{"&Arquivo", "&Elementos", "Á&cidos", "&Bases", "&Propriedades TP"};
         QTest::newRow("no eligible character") << QStringList{"Áé ç", "x"} << QStringList{"Áé ç", "&x"};
-        QTest::newRow("all taken") << QStringList{"Abc", "Abd", "ab", "ba"}
-                                   << QStringList{"&Abc", "A&bd", "ab", "ba"};
-        QTest::newRow("small letters count as capitals") << QStringList{"arquivo", "Arquivo"}
-                                                         << QStringList{"&arquivo", "A&rquivo"};
+        QTest::newRow("all taken") << QStringList{"Abc", "Abd", "ab", "ba"} << QStringList{"&Abc", "A&bd", "ab", "ba"};
+        QTest::newRow("small letters count as capitals")
+            << QStringList{"arquivo", "Arquivo"} << QStringList{"&arquivo", "A&rquivo"};
         QTest::newRow("digits") << QStringList{"1a", "1b", "2"} << QStringList{"&1a", "1&b", "&2"};
         QTest::newRow("punctuation skipped") << QStringList{"(x)", "-"} << QStringList{"(&x)", "-"};
         QTest::newRow("literal ampersand") << QStringList{"&R", "R&D"} << QStringList{"&&&R", "R&&&D"};

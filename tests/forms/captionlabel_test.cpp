@@ -51,8 +51,8 @@ private slots:
         QFETCH(QString, caption);
         label->setCaption(caption);
         QCOMPARE(label->text(), caption);
-        QCOMPARE(label->geometry(), QRect(0, 21, label->fontMetrics().horizontalAdvance(caption),
-                                          label->fontMetrics().height()));
+        QCOMPARE(label->geometry(),
+                 QRect(0, 21, label->fontMetrics().horizontalAdvance(caption), label->fontMetrics().height()));
     }
 
     void longerWidensShorterNarrows()
@@ -103,8 +103,8 @@ private slots:
         QFont bigger = label->font();
         bigger.setPixelSize(22);
         label->setFont(bigger);
-        QCOMPARE(label->size(), QSize(QFontMetrics(bigger).horizontalAdvance(label->caption()),
-                                      QFontMetrics(bigger).height()));
+        QCOMPARE(label->size(),
+                 QSize(QFontMetrics(bigger).horizontalAdvance(label->caption()), QFontMetrics(bigger).height()));
     }
 
     // Labels share what they have measured: the same text in another font must still be measured anew.

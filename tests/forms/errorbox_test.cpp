@@ -21,7 +21,6 @@ protected:
     void mousePressEvent(QMouseEvent *) override { throw std::runtime_error("o elemento falhou"); }
 };
 
-
 } // namespace
 
 // Its own executable: Qt's libraries are built without unwind cleanup, so the throw leaks the event's

@@ -1,7 +1,7 @@
 #include "forms/form.h"
 #include "forms/formsapplication.h"
-#include "tests/support/forms.h"
 #include "startup/iconresource.h"
+#include "tests/support/forms.h"
 
 #include <QFile>
 #include <QPointer>
@@ -12,7 +12,6 @@
 #include <utility>
 
 namespace {
-
 
 QByteArray mainIconFile()
 {
@@ -158,19 +157,18 @@ void FormsApplicationTest::iconFileLayout()
     QCOMPARE(u16(4), 1); // one image
     QCOMPARE(byteAt(6), 32);
     QCOMPARE(byteAt(7), 32);
-    QCOMPARE(byteAt(8), 16);  // colours
-    QCOMPARE(u16(12), 4);     // bits per pixel
-    QCOMPARE(u32(14), 744u);  // image size
-    QCOMPARE(u32(18), 22u);   // image offset
+    QCOMPARE(byteAt(8), 16); // colours
+    QCOMPARE(u16(12), 4);    // bits per pixel
+    QCOMPARE(u32(14), 744u); // image size
+    QCOMPARE(u32(18), 22u);  // image offset
     const int image = 22;
-    QCOMPARE(u32(image), 40u);        // header size
-    QCOMPARE(u32(image + 4), 32u);    // width
-    QCOMPARE(u32(image + 8), 64u);    // colour rows and mask rows
-    QCOMPARE(u16(image + 14), 4);     // bits per pixel
-    QCOMPARE(u32(image + 20), 640u);  // 512 bytes of colour and 128 of mask
-    const QList<QRgb> standard16 = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                    0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    QCOMPARE(u32(image), 40u);       // header size
+    QCOMPARE(u32(image + 4), 32u);   // width
+    QCOMPARE(u32(image + 8), 64u);   // colour rows and mask rows
+    QCOMPARE(u16(image + 14), 4);    // bits per pixel
+    QCOMPARE(u32(image + 20), 640u); // 512 bytes of colour and 128 of mask
+    const QList<QRgb> standard16 = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) {
         const int at = image + 40 + 4 * i; // blue, green, red, reserved
         QCOMPARE(QRgb(byteAt(at + 2) << 16 | byteAt(at + 1) << 8 | byteAt(at)), standard16[i]);

@@ -73,8 +73,10 @@ private slots:
 
         const QRect fluxboxInside(195, 162, 542, 351), fluxboxFrame(194, 142, 544, 375);
         QTest::newRow("fluxbox gives the height, then the place")
-            << Steps{normal(fluxboxInside, fluxboxFrame), normal({195, 162, 542, 970}, {194, 142, 544, 994}),
-                     normal({1, 162, 542, 970}, {0, 142, 544, 994}), normal({0, 161, 1278, 970}, {-1, 141, 1280, 994}),
+            << Steps{normal(fluxboxInside, fluxboxFrame),
+                     normal({195, 162, 542, 970}, {194, 142, 544, 994}),
+                     normal({1, 162, 542, 970}, {0, 142, 544, 994}),
+                     normal({0, 161, 1278, 970}, {-1, 141, 1280, 994}),
                      maximised({0, 19, 1280, 972}, {0, 0, 1280, 994}),
                      hiddenMaximised({0, 19, 1280, 972}, {0, 0, 1280, 994})}
             << fluxboxInside << fluxboxFrame.topLeft();
@@ -82,20 +84,21 @@ private slots:
         const auto fluxboxFourSteps = [&](Step height, Step top, Step width) {
             const QRect maximisedInside(0, 19, 1280, 972), maximisedFrame(0, 0, 1280, 994);
             return Steps{normal({194, 142, 544, 375}, {194, 142, 544, 375}),
-                         normal({195, 162, 544, 375}, {194, 142, 546, 399}), normal(fluxboxInside, fluxboxFrame),
-                         height, top, width, normal(maximisedInside, maximisedFrame),
-                         maximised(maximisedInside, maximisedFrame), hiddenMaximised(maximisedInside, maximisedFrame)};
+                         normal({195, 162, 544, 375}, {194, 142, 546, 399}),
+                         normal(fluxboxInside, fluxboxFrame),
+                         height,
+                         top,
+                         width,
+                         normal(maximisedInside, maximisedFrame),
+                         maximised(maximisedInside, maximisedFrame),
+                         hiddenMaximised(maximisedInside, maximisedFrame)};
         };
-        QTest::newRow("fluxbox gives the height, the top, the width and the left")
-            << fluxboxFourSteps(normal({195, 162, 542, 970}, {194, 142, 544, 994}),
-                                normal({195, 20, 542, 970}, {194, 0, 544, 994}),
-                                normal({195, 20, 1280, 972}, {195, 1, 1280, 994}))
-            << fluxboxInside << fluxboxFrame.topLeft();
-        QTest::newRow("fluxbox drops its border on the way, and Qt's frame with it")
-            << fluxboxFourSteps(normal({195, 162, 542, 970}, {195, 143, 542, 992}),
-                                normal({194, 19, 542, 970}, {194, 0, 542, 992}),
-                                normal({194, 19, 1280, 972}, {194, 0, 1280, 994}))
-            << fluxboxInside << fluxboxFrame.topLeft();
+        QTest::newRow("fluxbox gives the height, the top, the width and the left") << fluxboxFourSteps(
+            normal({195, 162, 542, 970}, {194, 142, 544, 994}), normal({195, 20, 542, 970}, {194, 0, 544, 994}),
+            normal({195, 20, 1280, 972}, {195, 1, 1280, 994})) << fluxboxInside << fluxboxFrame.topLeft();
+        QTest::newRow("fluxbox drops its border on the way, and Qt's frame with it") << fluxboxFourSteps(
+            normal({195, 162, 542, 970}, {195, 143, 542, 992}), normal({194, 19, 542, 970}, {194, 0, 542, 992}),
+            normal({194, 19, 1280, 972}, {194, 0, 1280, 994})) << fluxboxInside << fluxboxFrame.topLeft();
 
         QTest::newRow("moved to the maximised place, then sized")
             << Steps{normal(inside, frame), normal({0, 61, 544, 339}, {0, 24, 544, 376}),
@@ -106,11 +109,10 @@ private slots:
                      maximised(metacityMaximised, metacityMaximisedFrame),
                      hiddenMaximised(metacityMaximised, metacityMaximisedFrame)}
             << QRect(400, 337, 544, 339) << QPoint(400, 300);
-        QTest::newRow("never normal")
-            << Steps{maximised(metacityMaximised, metacityMaximisedFrame),
-                     hiddenMaximised(metacityMaximised, metacityMaximisedFrame),
-                     normal({26, 47, 544, 339}, {26, 10, 544, 376})}
-            << QRect() << QPoint();
+        QTest::newRow("never normal") << Steps{maximised(metacityMaximised, metacityMaximisedFrame),
+                                               hiddenMaximised(metacityMaximised, metacityMaximisedFrame),
+                                               normal({26, 47, 544, 339}, {26, 10, 544, 376})}
+                                      << QRect() << QPoint();
     }
 
     void normalPlacement()

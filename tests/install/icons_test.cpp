@@ -32,7 +32,8 @@ QString installedFile(const QString &sizeDir)
 
 QImage installedBitmap(int size)
 {
-    return QImage(installedFile(QStringLiteral("%1x%1").arg(size))).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return QImage(installedFile(QStringLiteral("%1x%1").arg(size)))
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage rendered(int size)
@@ -70,8 +71,9 @@ double differingShare(const QImage &a, const QImage &b)
 QImage windowIcon()
 {
     QFile file(QStringLiteral(MAINICON_FILE));
-    return file.open(QIODevice::ReadOnly) ? readIcon4Bit(file.readAll()).convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                          : QImage();
+    return file.open(QIODevice::ReadOnly)
+               ? readIcon4Bit(file.readAll()).convertToFormat(QImage::Format_ARGB32_Premultiplied)
+               : QImage();
 }
 
 // The picture as cells: each patch of opaque pixels that touch side by side is one cell; the cells' rows and
@@ -81,7 +83,11 @@ QString cellMap(const QImage &image)
 {
     const int w = image.width(), h = image.height();
     std::vector<int> patch(std::size_t(w * h), -1);
-    struct Cell { QRect box; QRgb colour; };
+    struct Cell
+    {
+        QRect box;
+        QRgb colour;
+    };
     std::vector<Cell> cells;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -111,7 +117,8 @@ QString cellMap(const QImage &image)
         lefts.insert(cell.box.left());
         tops.insert(cell.box.top());
     }
-    const auto indexOf = [](const std::set<int> &starts, int start) { return int(std::distance(starts.begin(), starts.find(start))); };
+    const auto indexOf
+        = [](const std::set<int> &starts, int start) { return int(std::distance(starts.begin(), starts.find(start))); };
     std::map<std::pair<int, int>, QRgb> grid;
     for (const Cell &cell : cells)
         grid[{indexOf(tops, cell.box.top()), indexOf(lefts, cell.box.left())}] = cell.colour;
@@ -144,7 +151,8 @@ std::set<QRgb> opaqueColours(const QImage &image)
 
 } // namespace
 
-class IconsTest : public QObject {
+class IconsTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -222,7 +230,8 @@ private slots:
                 continue;
             for (auto mode : {Qt::FastTransformation, Qt::SmoothTransformation}) {
                 const double share = differingShare(drawn, scaled(installedBitmap(larger), size, mode));
-                QVERIFY2(share > 0.05, qPrintable(QStringLiteral("the %1 px bitmap scaled down (%2)").arg(larger).arg(share)));
+                QVERIFY2(share > 0.05,
+                         qPrintable(QStringLiteral("the %1 px bitmap scaled down (%2)").arg(larger).arg(share)));
             }
         }
     }
@@ -236,8 +245,10 @@ private slots:
         for (int smaller : drawnSizes) {
             if (smaller >= size)
                 continue;
-            const double share = differingShare(installedBitmap(size), scaled(installedBitmap(smaller), size, Qt::FastTransformation));
-            QVERIFY2(share > 0.05, qPrintable(QStringLiteral("the %1 px bitmap enlarged (%2)").arg(smaller).arg(share)));
+            const double share
+                = differingShare(installedBitmap(size), scaled(installedBitmap(smaller), size, Qt::FastTransformation));
+            QVERIFY2(share > 0.05,
+                     qPrintable(QStringLiteral("the %1 px bitmap enlarged (%2)").arg(smaller).arg(share)));
         }
     }
 

@@ -21,8 +21,8 @@ private slots:
         QTest::newRow("its second screen") << none << none << QByteArray(":3.1") << bus + "m1-unix-3";
         QTest::newRow("on another host") << none << none << QByteArray("box:12.0") << bus + "m1-box-12";
         QTest::newRow("no display") << none << none << none << bus + "m1-unix-";
-        QTest::newRow("Wayland before X11") << none << QByteArray("wayland-1") << QByteArray(":3")
-                                            << bus + "m1-unix-wayland-1";
+        QTest::newRow("Wayland before X11")
+            << none << QByteArray("wayland-1") << QByteArray(":3") << bus + "m1-unix-wayland-1";
         QTest::newRow("the file named") << QByteArray("/run/ibus-address") << QByteArray("wayland-1")
                                         << QByteArray(":3") << QStringLiteral("/run/ibus-address");
     }
@@ -47,8 +47,8 @@ private slots:
                           "# If the IBUS_ADDRESS environment variable is set, it will\n"
                           "IBUS_ADDRESS=unix:abstract=/tmp/ibus/dbus-Ec,guid=6501\nIBUS_DAEMON_PID=29858\n")
             << QByteArray("unix:abstract=/tmp/ibus/dbus-Ec,guid=6501") << 29858;
-        QTest::newRow("blanks around the lines") << QByteArray("  IBUS_ADDRESS=unix:path=/b \r\n\tIBUS_DAEMON_PID=7 \n")
-                                                 << QByteArray("unix:path=/b") << 7;
+        QTest::newRow("blanks around the lines")
+            << QByteArray("  IBUS_ADDRESS=unix:path=/b \r\n\tIBUS_DAEMON_PID=7 \n") << QByteArray("unix:path=/b") << 7;
         QTest::newRow("no process id") << QByteArray("IBUS_ADDRESS=unix:path=/b\n") << QByteArray("unix:path=/b") << -1;
         QTest::newRow("empty") << QByteArray() << QByteArray() << -1;
     }

@@ -14,14 +14,14 @@ private slots:
         QTest::addColumn<QByteArray>("x11");
         QTest::addColumn<QByteArray>("chosen");
         QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray(":0") << QByteArray();
-        QTest::newRow("Wayland with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray(":1")
-                                               << QByteArray("xcb");
+        QTest::newRow("Wayland with XWayland")
+            << QByteArray() << QByteArray("wayland-0") << QByteArray(":1") << QByteArray("xcb");
         QTest::newRow("Wayland only") << QByteArray() << QByteArray("wayland-0") << QByteArray()
                                       << QByteArray("wayland");
-        QTest::newRow("user asks for Wayland") << QByteArray("wayland") << QByteArray("wayland-0")
-                                               << QByteArray(":1") << QByteArray();
-        QTest::newRow("user asks for offscreen") << QByteArray("offscreen") << QByteArray() << QByteArray()
-                                                 << QByteArray();
+        QTest::newRow("user asks for Wayland")
+            << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":1") << QByteArray();
+        QTest::newRow("user asks for offscreen")
+            << QByteArray("offscreen") << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("no display at all") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
     }
 

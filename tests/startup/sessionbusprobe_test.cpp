@@ -150,7 +150,8 @@ void SessionBusProbeTest::answer_data()
     QTest::newRow("nothing listening") << QByteArray("unix:path=DEAD") << BusAnswer::Unreachable;
     QTest::newRow("the first that takes the connection counts")
         << QByteArray("unix:path=DEAD;unix:path=SILENT;unix:path=ANSWERING") << BusAnswer::Silent;
-    QTest::newRow("later ones are not asked") << QByteArray("unix:path=ANSWERING;unix:path=SILENT") << BusAnswer::Answers;
+    QTest::newRow("later ones are not asked")
+        << QByteArray("unix:path=ANSWERING;unix:path=SILENT") << BusAnswer::Answers;
     QTest::newRow("a transport before it we do not speak")
         << QByteArray("tcp:host=localhost,port=1;unix:path=SILENT") << BusAnswer::NotProbed;
     QTest::newRow("an address only to listen on") << QByteArray("unix:dir=/tmp") << BusAnswer::NotProbed;

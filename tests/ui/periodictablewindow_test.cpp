@@ -1,9 +1,9 @@
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
 #include "forms/captionlabel.h"
 #include "forms/clientcanvas.h"
 #include "forms/formbutton.h"
 #include "tests/support/writtenelements.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -358,8 +358,7 @@ void PeriodicTableWindowTest::smallWindowScrolls()
     Form1->button(108)->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(Form1->button(108), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form1->button(109));
-    QVERIFY(area->viewport()->rect().contains(
-        Form1->button(109)->geometry().translated(Form1->client()->pos())));
+    QVERIFY(area->viewport()->rect().contains(Form1->button(109)->geometry().translated(Form1->client()->pos())));
 }
 
 void PeriodicTableWindowTest::keyboardModeShowsTheSelectedItem_data()
@@ -522,9 +521,8 @@ void PeriodicTableWindowTest::pageKeysKeepTheFocusInView()
     QTest::keyClick(Form1->button(36), Qt::Key_Tab);
     FormButton *focused = Form1->button(37);
     QCOMPARE(QApplication::focusWidget(), focused);
-    const auto inView = [&] {
-        return area->viewport()->rect().contains(focused->geometry().translated(Form1->client()->pos()));
-    };
+    const auto inView
+        = [&] { return area->viewport()->rect().contains(focused->geometry().translated(Form1->client()->pos())); };
     QVERIFY(inView());
     QVERIFY(area->verticalScrollBar()->value() > area->verticalScrollBar()->minimum());
     QVERIFY(area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum());

@@ -1,9 +1,9 @@
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "forms/captionlabel.h"
 #include "catalogue/elementtable.h"
+#include "forms/captionlabel.h"
 #include "forms/formbutton.h"
 #include "tests/support/texts.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAccessible>
 #include <QScrollArea>
