@@ -99,9 +99,11 @@ QSize Form::controlsExtent() const
 // user has sized the window meanwhile.
 void Form::adoptFrame(QMargins frame)
 {
-    if (frameSettled_ || !isVisible())
+    const quint32 manager = WindowManager::runningManager();
+    if ((frameSettled_ && manager == frameSettledUnder_) || !isVisible())
         return;
     frameSettled_ = true;
+    frameSettledUnder_ = manager;
     if (frame != sizedFor_ && size() == appliedSize_ && windowState() == Qt::WindowNoState)
         sizeForFrame(frame);
 }

@@ -76,7 +76,8 @@ private:
     bool sized_ = false;
     QMargins sizedFor_; // the frame the size was worked out for
     QSize appliedSize_;
-    bool frameSettled_ = false; // the window manager has published the real frame since the first show
+    bool frameSettled_ = false;     // the window manager has published the real frame since the first show
+    quint32 frameSettledUnder_ = 0; // by that manager: a manager that replaces it draws a new frame
     WindowStateMemory stateMemory_;
     QWidget *entryOwner_ = nullptr;
     bool ownEntry_ = false; // the window manager offers less to a window without a taskbar entry

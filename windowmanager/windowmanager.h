@@ -40,6 +40,10 @@ bool offersFewerActions(QWidget *window, QWidget *other);
 // known, whose offer is only seen once the window is mapped.
 bool takesMinimiseWithoutEntry();
 
+// The running window manager, as the window it names itself on (0 where none runs): another one, even the
+// same program started again, draws a frame of its own.
+quint32 runningManager();
+
 // Gives the native window the colour as its background, which the X server shows where the window has not
 // been painted yet, instead of what was on the screen there.
 void setBackground(QWidget *window, QColor colour);

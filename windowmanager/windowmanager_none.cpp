@@ -49,4 +49,8 @@ bool WindowManager::takesMinimiseWithoutEntry()
 {
     return false;
 }
+quint32 WindowManager::runningManager()
+{
+    return 0;
+}
 void WindowManager::setBackground(QWidget *, QColor) {}

@@ -511,6 +511,12 @@ bool takesMinimiseWithoutEntry()
                xcbhelpers::text(connection, *check, atom(connection, "_NET_WM_NAME"), atom(connection, "UTF8_STRING")));
 }
 
+quint32 runningManager()
+{
+    xcb_connection_t *connection = x11Connection();
+    return connection ? checkWindow(connection, rootWindow(connection)).value_or(XCB_NONE) : 0;
+}
+
 void setBackground(QWidget *window, QColor colour)
 {
     xcb_connection_t *connection = x11Connection();

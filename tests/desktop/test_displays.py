@@ -196,6 +196,28 @@ class RestartedWindowManager(ProgramTest):
         self.send_signal(signal.SIGTERM)
         self.assertEqual(self.exit_status(), 0)
 
+    def test_a_replacing_manager_frames_form1_as_a_start_under_it_would(self):
+        """openbox replaced by xfwm4, whose frame differs: Form1's size is worked out anew for the new frame,
+        as at a start under xfwm4 (it kept openbox's inside, 547x411, and came out 557x445, not 550x436)."""
+        d = self.desktop
+        self.start()
+        openbox_frame = d.frame_extents(self.form1)
+        with d.replaced_window_manager(XFWM4):
+            settles(lambda: d.top_level(self.form1) != self.form1 and d.frame_extents(self.form1) != openbox_frame,
+                    "Form1 framed by xfwm4", lambda: d.frame_extents(self.form1))
+            fresh = d.launch(PROGRAM)  # what a start under xfwm4 gives
+            try:
+                fresh_form1 = wait_for(lambda: d.window_of(fresh.pid, "Form1"), what="a fresh Form1 under xfwm4")
+                sizes = lambda: (d.outer_geometry(self.form1)[2:], d.outer_geometry(fresh_form1)[2:])  # noqa: E731
+                settles(lambda: d.top_level(fresh_form1) != fresh_form1 and len(set(sizes())) == 1,
+                        "Form1's outer size as a start under xfwm4 gives it (the replaced one's, the fresh one's)",
+                        sizes)
+            finally:
+                fresh.kill()
+                fresh.wait(5)
+        self.send_signal(signal.SIGTERM)
+        self.assertEqual(self.exit_status(), 0)
+
     def test_a_size_the_user_gave_stands_when_the_frame_comes_later(self):
         """Started with no window manager, the program sizes Form1 for no frame; the user resizes it; a window
         manager that comes then publishes the frame, and the program leaves the user's size alone."""
