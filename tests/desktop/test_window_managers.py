@@ -37,7 +37,7 @@ def note(text):
     print(f"[{sys.argv[0].rsplit('/', 1)[-1]}] {text}", file=sys.stderr)
 
 
-class WindowManager(ProgramTest):
+class DesktopCases(ProgramTest):
     # -- a plain X client, to show what the manager does to any window ------------------------------
     def xterm(self):
         d = self.desktop
@@ -294,12 +294,12 @@ class WindowManager(ProgramTest):
         d = self.desktop
         if d.window_manager and d.wm.name not in NO_ICONIFY_REQUESTS:
             return True
-        if d.window_manager and not WindowManager.iconify_shown_impossible:
+        if d.window_manager and not DesktopCases.iconify_shown_impossible:
             window = self.xterm()
             self.minimise(window)
             with self.assertRaises(AssertionError, msg=f"{d.wm.name} iconified the xterm: take it off the list"):
                 wait_for(lambda: not d.is_viewable(window), 5)
-            WindowManager.iconify_shown_impossible = True
+            DesktopCases.iconify_shown_impossible = True
         note(f"{d.session.name}: no client is iconified on request (an xterm neither); the program goes on")
         return False
 
@@ -310,7 +310,7 @@ class WindowManager(ProgramTest):
         d = self.desktop
         if d.wm.name not in ICONIC_MAP_TAKES_FOCUS:
             return False
-        if not WindowManager.iconic_map_shown_taking_focus:
+        if not DesktopCases.iconic_map_shown_taking_focus:
             xterm = self.xterm()
             x, y, w, h = d.client_geometry(xterm)
             d.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
@@ -324,7 +324,7 @@ class WindowManager(ProgramTest):
                 connection.close()
             d.close(xterm)  # neither is to stand in the panel's list or over Form1
             wait_for(lambda: not {xterm, window} & set(d.client_windows()), what="the xterm and the plain window gone")
-            WindowManager.iconic_map_shown_taking_focus = True
+            DesktopCases.iconic_map_shown_taking_focus = True
         note(f"{d.session.name}: a window mapped iconified takes the keyboard from the one that has it "
              "(an xterm's too); a click gives it back")
         return True
