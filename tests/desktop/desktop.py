@@ -2,6 +2,7 @@
 accessibility bus, and the program under test. Every wait is bounded; only what we start is stopped."""
 import atexit
 import contextlib
+import enum
 import os
 import re
 import secrets
@@ -331,17 +332,36 @@ def _gnome_button_layout(tmp):
     subprocess.run(["dconf", "compile", os.path.join(tmp, "config", "dconf", "user"), keyfiles], check=True)
 
 
+class Quirk(enum.Enum):
+    """What a window manager is known to do to any client, as measured; the cases expect it where it is named."""
+    NO_ICONIFY_REQUESTS = ("iconifies no client on a request (WM_CHANGE_STATE) as a panel or a pager sends it, "
+                           "an xterm neither")
+    PLACES_ICONIC_MAPS_ANEW = "at times places a window mapped iconified anew, whatever place it asks for"
+    PANEL_GETS_NO_CLICKS = ("a click on tint2's entry brings no window back (fluxbox gives the panel no clicks; "
+                            "blackbox, fvwm and ctwm do nothing with what it sends, ctwm for an xterm too)")
+    ICONIC_MAP_TAKES_FOCUS = ("takes the keyboard from the window that has it whenever another is mapped iconified "
+                              "(jwm gives it to the root, sawfish to a window of its own), an xterm's too")
+    STATE_ADD_TOGGLES = ("takes a request to add a state as one to toggle it: a plain window asked twice to be "
+                         "maximised is not (Qt asks twice as it maximises a mapped window)")
+
+    @property
+    def label(self):
+        """Its name in docs/window-managers.md."""
+        return self.name.lower().replace("_", "-")
+
+
 class Helper(typing.NamedTuple):
     """A window manager or a panel: how to start it and how to know it is ready."""
     name: str
     command: list
     ready: typing.Callable
     prepare: typing.Callable = None
+    quirks: frozenset = frozenset()  # of Quirk: what the window manager is known to do
 
 
 class Session(typing.NamedTuple):
-    """One desktop of the matrix: a window manager (None for none), the panel a user of it sees, and the
-    environment its desktop gives every program (its settings back end, its name)."""
+    """One desktop of the matrix: a window manager (None for none), the panel a user of it sees, the
+    environment its desktop gives every program (its settings back end, its name), and what it is known to do."""
     name: str
     wm: Helper = None
     panel: str = "tint2"
@@ -353,6 +373,11 @@ class Session(typing.NamedTuple):
     minimised_mapped: bool = False  # keeps a minimised window mapped, only not drawn (an xterm's too)
     wayland: bool = False  # the manager is a Wayland compositor, no Xvfb: the program runs on its XWayland
     system_bus: bool = False  # an empty bus of its own as the system bus (GNOME Shell and muffin abort without one)
+
+    @property
+    def quirks(self):
+        """What its window manager is known to do (Quirk), none without one."""
+        return self.wm.quirks if self.wm else frozenset()
 
 
 PANEL_HEIGHT = 30
@@ -1006,14 +1031,15 @@ class Desktop:
         return stack.index(top) if top in stack else -1
 
 
-def _helper(name, *command, prepare=None, ready=Desktop.manager_ready):
-    return Helper(name, list(command), ready, prepare)
+def _helper(name, *command, prepare=None, ready=Desktop.manager_ready, quirks=()):
+    return Helper(name, list(command), ready, prepare, frozenset(quirks))
 
 
-OPENBOX = _helper("openbox", "openbox", "--sm-disable", "--config-file", "{tmp}/openbox-rc.xml", prepare=_openbox_config)
+OPENBOX = _helper("openbox", "openbox", "--sm-disable", "--config-file", "{tmp}/openbox-rc.xml",
+                  prepare=_openbox_config, quirks={Quirk.PLACES_ICONIC_MAPS_ANEW})
 XFWM4 = _helper("xfwm4", "xfwm4", "--compositor=off", "--sm-client-disable")
 METACITY = _helper("metacity", "metacity", "--sm-disable", "--no-composite")
-MUTTER = _helper("mutter", "mutter", "--x11", "--sm-disable")
+MUTTER = _helper("mutter", "mutter", "--x11", "--sm-disable", quirks={Quirk.NO_ICONIFY_REQUESTS})
 # Bare: the built-in defaults, whatever the machine has set. As their desktops start them: settings through
 # dconf, compositing as they have it.
 BARE = {"GSETTINGS_BACKEND": "memory"}
@@ -1028,7 +1054,8 @@ DESKTOPS = {session.name: session for session in (
     Session("metacity", METACITY, env=BARE),
     Session("mutter", MUTTER, env=BARE),
     Session("icewm", _helper("icewm", "icewm", "--config={tmp}/icewm-preferences", prepare=_icewm_config)),
-    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config)),
+    Session("fluxbox", _helper("fluxbox", "fluxbox", "-rc", "{tmp}/fluxbox-init", prepare=_fluxbox_config,
+                               quirks={Quirk.PANEL_GETS_NO_CLICKS})),
     Session("none"),
     Session("xfce", _helper("xfwm4", "xfwm4", "--compositor=on", "--sm-client-disable"), "xfce4-panel",
             {"XDG_CURRENT_DESKTOP": "XFCE"}),
@@ -1038,17 +1065,21 @@ DESKTOPS = {session.name: session for session in (
     Session("lxde", OPENBOX, "lxpanel", {"XDG_CURRENT_DESKTOP": "LXDE"}),
     Session("gnome-flashback", _helper("metacity", "metacity", "--sm-disable"), "gnome-panel",
             {**DCONF, "XDG_CURRENT_DESKTOP": "GNOME-Flashback:GNOME"}),
-    Session("gnome", _helper("mutter", "mutter", "--x11", "--sm-disable"), env={**DCONF, "XDG_CURRENT_DESKTOP": "GNOME"}),
+    Session("gnome", MUTTER, env={**DCONF, "XDG_CURRENT_DESKTOP": "GNOME"}),
     Session("openbox-picom", OPENBOX, compositor="picom"),
-    Session("blackbox", _helper("blackbox", "blackbox")),
-    Session("fvwm", _helper("fvwm", "fvwm", "-f", "{tmp}/fvwm-config", prepare=_fvwm_config)),
-    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config)),
+    Session("blackbox", _helper("blackbox", "blackbox", quirks={Quirk.PANEL_GETS_NO_CLICKS})),
+    Session("fvwm", _helper("fvwm", "fvwm", "-f", "{tmp}/fvwm-config", prepare=_fvwm_config,
+                            quirks={Quirk.PANEL_GETS_NO_CLICKS})),
+    Session("jwm", _helper("jwm", "jwm", "-f", "{tmp}/jwmrc", prepare=_jwm_config,
+                           quirks={Quirk.ICONIC_MAP_TAKES_FOCUS})),
     Session("wmaker", _helper("wmaker", "wmaker", "--no-autolaunch", prepare=_wmaker_config)),
     Session("twm", _helper("twm", "twm", "-f", "{tmp}/twmrc", prepare=_twm_config, ready=Desktop.redirect_taken),
             panel="", ewmh=False),
-    Session("i3", _helper("i3", "i3", "-c", "{tmp}/i3-config", prepare=_i3_config), tiling=True),
-    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config)),
-    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config)),
+    Session("i3", _helper("i3", "i3", "-c", "{tmp}/i3-config", prepare=_i3_config, quirks={Quirk.NO_ICONIFY_REQUESTS}),
+            tiling=True),
+    Session("ctwm", _helper("ctwm", "ctwm", "-f", "{tmp}/ctwmrc", prepare=_ctwm_config,
+                            quirks={Quirk.PANEL_GETS_NO_CLICKS, Quirk.STATE_ADD_TOGGLES})),
+    Session("sawfish", _helper("sawfish", "sawfish", prepare=_sawfish_config, quirks={Quirk.ICONIC_MAP_TAKES_FOCUS})),
     Session("kwin", _helper("kwin_x11", "kwin_x11", "--replace", prepare=_kwin_config),
             env={"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}, opt_in=True),
     # The full desktops, as their users have them: heavy installs, opt-in.

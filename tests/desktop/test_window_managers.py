@@ -15,23 +15,6 @@ SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 GRID_EXTENT = (540, 360)
 LAST_SLOT_BOTTOM = 326 + 13
 
-# Window managers that do not iconify on a client's request (WM_CHANGE_STATE), as a panel or a pager sends,
-# for any client: the test shows it with an xterm.
-NO_ICONIFY_REQUESTS = {"mutter", "i3"}
-# Window managers that at times place anew a window mapped iconified, whatever place it asks for (measured).
-PLACES_ICONIC_MAPS_ANEW = {"openbox"}
-# Window managers under which a click on tint2's entry does not bring a window back (measured: fluxbox gives
-# the panel no clicks, blackbox, fvwm and ctwm do nothing with what it then sends, ctwm for an xterm too):
-# the test sends what a pager would.
-PANEL_GETS_NO_CLICKS = {"fluxbox", "blackbox", "fvwm", "ctwm"}
-# Window managers that take the keyboard from the window that has it whenever another window is mapped
-# iconified (measured with an xterm and a plain window: jwm gives it to the root while it still names the
-# xterm active, sawfish to a window of its own); a click gives it back.
-ICONIC_MAP_TAKES_FOCUS = {"jwm", "sawfish"}
-# Window managers that take a request to add a state as one to toggle it (measured: ctwm un-maximises a plain
-# window asked a second time to be maximised). Qt asks twice as it maximises a mapped window.
-STATE_ADD_TOGGLES = {"ctwm"}
-
 
 def note(text):
     print(f"[{sys.argv[0].rsplit('/', 1)[-1]}] {text}", file=sys.stderr)
@@ -207,7 +190,7 @@ class DesktopCases(ProgramTest):
     def assert_restored_at(self, form2, before):
         """Where a minimised Form2 comes back: where it was, but for openbox's placing it at times anew."""
         d = self.desktop
-        if d.wm.name in PLACES_ICONIC_MAPS_ANEW:
+        if desktop.Quirk.PLACES_ICONIC_MAPS_ANEW in d.session.quirks:
             self.assertEqual(d.outer_geometry(form2)[2:], before[2:])
             if d.outer_geometry(form2) != before:
                 note(f"{d.wm.name}: restored at {d.outer_geometry(form2)}, its own placement (was {before})")
@@ -274,7 +257,7 @@ class DesktopCases(ProgramTest):
         d = self.desktop
         if not d.ewmh:
             d.xdotool("windowmap", str(window))
-        elif d.panel and d.panel.name == "tint2" and d.wm.name not in PANEL_GETS_NO_CLICKS:
+        elif d.panel and d.panel.name == "tint2" and desktop.Quirk.PANEL_GETS_NO_CLICKS not in d.session.quirks:
             entries = wait_for(lambda: window in self.taskbar() and self.taskbar(), what="the window's taskbar entry")
             d.click_panel_entry(entries.index(window))
             try:
@@ -292,7 +275,7 @@ class DesktopCases(ProgramTest):
     def can_iconify(self):
         """False, shown with an xterm, where the manager iconifies no client on request."""
         d = self.desktop
-        if d.window_manager and d.wm.name not in NO_ICONIFY_REQUESTS:
+        if d.window_manager and desktop.Quirk.NO_ICONIFY_REQUESTS not in d.session.quirks:
             return True
         if d.window_manager and not DesktopCases.iconify_shown_impossible:
             window = self.xterm()
@@ -308,7 +291,7 @@ class DesktopCases(ProgramTest):
     def iconic_map_takes_focus(self):
         """True, shown with an xterm, where the manager takes the keyboard away as a window is mapped iconified."""
         d = self.desktop
-        if d.wm.name not in ICONIC_MAP_TAKES_FOCUS:
+        if desktop.Quirk.ICONIC_MAP_TAKES_FOCUS not in d.session.quirks:
             return False
         if not DesktopCases.iconic_map_shown_taking_focus:
             xterm = self.xterm()
@@ -552,7 +535,7 @@ class DesktopCases(ProgramTest):
             self.skipTest(f"{d.session.name}: no maximise through EWMH requests; not tried")
         # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place, also
         # where a plain client mapped again at its maximised size does not get them back.
-        if d.wm.name in STATE_ADD_TOGGLES:
+        if desktop.Quirk.STATE_ADD_TOGGLES in d.session.quirks:
             self.plain_window_unmaximised_by_a_second_add()
             self.skipTest(f"{d.session.name}: a request to add the maximised state toggles it, a plain window's "
                           "too, and Qt sends it twice; not tried")
