@@ -1,6 +1,6 @@
 #include "catalogue/elementtable.h"
 
-#include "catalogue/elementdata.h"
+#include "catalogue/elementtabletexts.h"
 
 #include <cstdint>
 #include <stdexcept>
