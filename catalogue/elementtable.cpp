@@ -1,6 +1,6 @@
 #include "catalogue/elementtable.h"
 
-#include "catalogue/elementdata.h"
+#include "catalogue/elementtabletexts.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -9,7 +9,7 @@
 // Every line is composed at compile time into one constant buffer; the table holds views into it.
 namespace {
 
-using namespace ElementData;
+using namespace ElementTableTexts;
 
 constexpr int NamedElements = static_cast<int>(Names.size());
 
@@ -66,7 +66,7 @@ constexpr void composeLine(LineWriter &out, int number, int line)
     out.put(number == 2 && line == 8 ? HeliumLine8 : EmptyForms[index(line)]);
 }
 
-constexpr int LineCount = ElementCatalogue::Count * DetailLines::Count;
+constexpr int LineCount = ElementTableType::Count * DetailLines::Count;
 
 constexpr std::size_t lineIndex(int number, int line)
 {
@@ -75,7 +75,7 @@ constexpr std::size_t lineIndex(int number, int line)
 
 constexpr std::size_t ComposedSize = [] {
     LineWriter counter;
-    for (int number = 1; number <= ElementCatalogue::Count; ++number)
+    for (int number = 1; number <= ElementTableType::Count; ++number)
         for (int line = 1; line <= DetailLines::Count; ++line)
             composeLine(counter, number, line);
     return counter.size;
@@ -96,7 +96,7 @@ struct ComposedLines
 constexpr ComposedLines Composed = [] {
     ComposedLines composed;
     LineWriter writer{composed.bytes.data()};
-    for (int number = 1; number <= ElementCatalogue::Count; ++number)
+    for (int number = 1; number <= ElementTableType::Count; ++number)
         for (int line = 1; line <= DetailLines::Count; ++line) {
             composed.starts[lineIndex(number, line)] = static_cast<std::uint32_t>(writer.size);
             composeLine(writer, number, line);
@@ -107,7 +107,7 @@ constexpr ComposedLines Composed = [] {
 
 constexpr bool everyLineHasText()
 {
-    for (int number = 1; number <= ElementCatalogue::Count; ++number)
+    for (int number = 1; number <= ElementTableType::Count; ++number)
         for (int line = 1; line <= DetailLines::Count; ++line)
             if (Composed.line(number, line).empty())
                 return false;
@@ -115,29 +115,29 @@ constexpr bool everyLineHasText()
 }
 static_assert(everyLineHasText(), "a detail line came out empty: every line shows at least its caption");
 
-constexpr ElementCatalogue buildCatalogue()
+constexpr ElementTableType buildTable()
 {
-    std::array<ElementEntry, ElementCatalogue::Count> entries{};
-    for (int number = 1; number <= ElementCatalogue::Count; ++number) {
+    std::array<ElementEntry, ElementTableType::Count> entries{};
+    for (int number = 1; number <= ElementTableType::Count; ++number) {
         std::array<std::string_view, DetailLines::Count> lines{};
         for (int line = 1; line <= DetailLines::Count; ++line)
             lines[static_cast<std::size_t>(line - 1)] = Composed.line(number, line);
         entries[static_cast<std::size_t>(number - 1)]
             = ElementEntry{number, Symbols[static_cast<std::size_t>(number - 1)], DetailLines(lines)};
     }
-    return ElementCatalogue(entries);
+    return ElementTableType(entries);
 }
 
 } // namespace
 
-constinit const ElementCatalogue ElementTable = buildCatalogue();
+constinit const ElementTableType ElementTable = buildTable();
 
 void DetailLines::throwLineOutOfRange(int line)
 {
     throw std::out_of_range("detail line " + std::to_string(line) + " is outside 1.." + std::to_string(Count));
 }
 
-void ElementCatalogue::throwNumberOutOfRange(int number)
+void ElementTableType::throwNumberOutOfRange(int number)
 {
     throw std::out_of_range("element number " + std::to_string(number) + " is outside 1.." + std::to_string(Count));
 }

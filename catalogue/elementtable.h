@@ -4,13 +4,13 @@
 
 #include <array>
 
-// All elements of the periodic table window, looked up by element number 1 to 109.
-class ElementCatalogue
+// The type of ElementTable: all elements of the periodic table window, looked up by element number 1 to 109.
+class ElementTableType
 {
 public:
     static constexpr int Count = 109;
 
-    constexpr explicit ElementCatalogue(const std::array<ElementEntry, Count> &entries) : entries_(entries) {}
+    constexpr explicit ElementTableType(const std::array<ElementEntry, Count> &entries) : entries_(entries) {}
 
     // Throws std::out_of_range for an element number outside 1..109.
     constexpr const ElementEntry &operator[](int number) const
@@ -31,4 +31,4 @@ private:
 };
 
 // Constant-initialised: complete before main runs, never changed.
-extern const ElementCatalogue ElementTable;
+extern const ElementTableType ElementTable;

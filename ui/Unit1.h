@@ -16,7 +16,7 @@ class TForm1 : public Form
 
 public:
     // One button per element of the catalogue.
-    static constexpr int ButtonCount = ElementCatalogue::Count;
+    static constexpr int ButtonCount = ElementTableType::Count;
 
     explicit TForm1();
 

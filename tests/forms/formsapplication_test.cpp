@@ -19,6 +19,12 @@ QByteArray mainIconFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray mappedFiles()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
 } // namespace
 
 class FormsApplicationTest : public QObject
@@ -35,6 +41,10 @@ private slots:
     void terminationSignalsEndRun();
     void iconFileLayout();
     void iconReadsAsQtReadsIt();
+    void iconReadWithoutImagePlugins();
+
+private:
+    const QByteArray mappedOnceIconSet_ = mappedFiles(); // before any case reads an image
 };
 
 void FormsApplicationTest::titleIsTheProgramFileName()
@@ -193,6 +203,15 @@ void FormsApplicationTest::iconReadsAsQtReadsIt()
     QVERIFY(readIcon4Bit(ico.left(100)).isNull());
     QVERIFY(readIcon4Bit(QByteArray(766, '\0')).isNull());
     QVERIFY(!app()->windowIcon().isNull());
+}
+
+// Why the program reads its icon itself: through Qt's ico plugin the first paint cost 0.9 M instructions
+// more (the plugin's search and load, and a colour table its reader builds for the mask).
+void FormsApplicationTest::iconReadWithoutImagePlugins()
+{
+    QVERIFY(!app()->windowIcon().isNull());
+    QVERIFY(mappedOnceIconSet_.contains("libQt6Gui"));
+    QVERIFY2(!mappedOnceIconSet_.contains("/imageformats/"), "an image plugin was loaded for the window icon");
 }
 
 int main(int argc, char **argv)

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-namespace ElementData {
+namespace ElementTableTexts {
 
 // The tables are laid out as tables, not as the formatter would.
 // clang-format off
@@ -26,8 +26,8 @@ inline constexpr auto Symbols = std::to_array<std::string_view>({
     "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm",                          //  91 - 100
     "Md", "No", "Lr", "Unq", "Unp", "Unh", "Uns", "Uno", "Une",                          // 101 - 109
 });
-static_assert(Symbols.size() == ElementCatalogue::Count,
-              "one symbol per element: Symbols and ElementCatalogue::Count change together");
+static_assert(Symbols.size() == ElementTableType::Count,
+              "one symbol per element: Symbols and ElementTableType::Count change together");
 
 // Only elements 1 to 60 have a name.
 inline constexpr auto Names = std::to_array<std::string_view>({
@@ -100,4 +100,4 @@ inline constexpr auto ValuedCaptions = std::to_array<std::string_view>({
 
 // clang-format on
 
-} // namespace ElementData
+} // namespace ElementTableTexts
