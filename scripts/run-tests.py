@@ -56,6 +56,17 @@ def failures(junit):
     return failed
 
 
+def logged_output(log, name):
+    """A test's output as CTest's own log of the run holds it (LastTest.log), for when the JUnit report has none."""
+    if not os.path.exists(log):
+        return ""
+    with open(log, errors="replace") as f:
+        text = f.read()
+    match = re.search(r"^\d+/\d+ Test: " + re.escape(name) + r"\n.*?^Output:\n-+\n(.*?)^<end of output>", text,
+                      re.M | re.S)
+    return match.group(1) if match else ""
+
+
 def first_failure(output):
     """The lines that say what went wrong, from a test's output."""
     lines = [line for line in output.splitlines() if line.strip()]
@@ -101,6 +112,12 @@ def main():
     try:
         status = ctest(build, arguments, os.path.join(run_dir, "first.xml"), env)
         failed = failures(os.path.join(run_dir, "first.xml"))
+        first_log = os.path.join(run_dir, "first.log")  # the second run writes CTest's log anew
+        if os.path.exists(os.path.join(build, "Testing", "Temporary", "LastTest.log")):
+            shutil.copy(os.path.join(build, "Testing", "Temporary", "LastTest.log"), first_log)
+        for name, output in failed.items():
+            if not output.strip():
+                failed[name] = logged_output(first_log, name)
         if status != 0 and not failed:
             return status  # CTest itself failed (no tests, a bad argument)
         may_retry = retried_tests(build, arguments)
