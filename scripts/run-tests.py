@@ -20,8 +20,9 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 RETRIED_LABEL = "desktop"
-# On a quiet machine no test needs luck; in 21 runs on 15 and 2 cores one did, once. More than two in one
-# run is no longer a starved manager now and then but a fault to find.
+# On a quiet machine no test needs luck; in 19 counted runs on a loaded machine (15 cores and 2) none needed
+# more than one (docs/testing.md). More than two in one run is no longer a manager's slip now and then but a
+# fault to find.
 LUCK_LIMIT = int(os.environ.get("LUCK_LIMIT", "2"))
 # RETRIES=0 runs nothing again: what the suite's flakiness is measured with.
 RETRIES = int(os.environ.get("RETRIES", "1"))

@@ -62,17 +62,24 @@ class ProgramTest(unittest.TestCase):
             self.process.wait(5)
 
     # -- starting and ending ------------------------------------------------------------------------
-    def start(self, *args, env=None):
+    def start(self, *args, env=None, wrapper=(), timeout=None):
+        """The program, with Form1 mapped and active. wrapper: a command it runs under (strace, valgrind),
+        whose process is then self.process; Form1 is found by its title, and the accessibility bus is left
+        to the test."""
         d = self.desktop
-        self.process = d.launch(PROGRAM, *args, env=env)
+        self.process = d.launch(*wrapper, PROGRAM, *args, env=env)
+        if wrapper:
+            find = lambda: next((w for w in d.client_windows() if d.title(w) == "Form1"), None)  # noqa: E731
+        else:
+            find = lambda: d.window_of(self.process.pid, "Form1")  # noqa: E731
         try:
-            self.form1 = wait_for(lambda: d.window_of(self.process.pid, "Form1"), what="Form1's window")
+            self.form1 = wait_for(find, timeout, what="Form1's window")
         except AssertionError as error:
             raise AssertionError(f"{error}\n{self.where_the_program_is()}") from None
-        wait_for(lambda: d.is_viewable(self.form1), what="Form1 mapped")
+        wait_for(lambda: d.is_viewable(self.form1), timeout, what="Form1 mapped")
         if d.ewmh:
-            wait_for(lambda: d.active_window() == self.form1, what="Form1 active")
-        if self.window_manager:
+            wait_for(lambda: d.active_window() == self.form1, timeout, what="Form1 active")
+        if self.window_manager and not wrapper:
             self.a11y = self.Accessible(self.process.pid)
             self.a11y.buttons()
         return self.process

@@ -29,10 +29,8 @@ class Audit(ProgramTest):
     def test_touches_only_what_the_toolkit_reads(self):
         d = self.desktop
         log = os.path.join(d.tmp, "strace.log")
-        self.process = d.launch("strace", "-f", "-qq", "-e", "trace=%file,%network,%process", "-o", log, PROGRAM)
-        form1 = wait_for(lambda: next((w for w in d.client_windows() if d.title(w) == "Form1"), None),
-                         what="Form1")
-        wait_for(lambda: d.active_window() == form1, what="Form1 active")
+        self.start(wrapper=["strace", "-f", "-qq", "-e", "trace=%file,%network,%process", "-o", log])
+        form1 = self.form1
         self.key("space")  # H
         form2 = wait_for(lambda: next((w for w in d.client_windows() if d.title(w) == "Form2"), None),
                          what="Form2")

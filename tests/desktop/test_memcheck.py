@@ -28,12 +28,9 @@ class Memcheck(ProgramTest):
                         f"the build names these rooms of the program: {ROOMS}")
         d = self.desktop
         log = os.path.join(d.tmp, "memcheck.log")
-        self.process = d.launch("valgrind", "--tool=memcheck", "--leak-check=full",
-                                "--show-leak-kinds=definite,indirect", "--fullpath-after=",
-                                f"--log-file={log}", PROGRAM)
-        form1 = wait_for(lambda: next((w for w in d.client_windows() if d.title(w) == "Form1"), None),
-                         timeout=120, what="Form1 under valgrind")
-        wait_for(lambda: d.active_window() == form1, timeout=60, what="Form1 active")
+        self.start(wrapper=["valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite,indirect",
+                            "--fullpath-after=", f"--log-file={log}"], timeout=120)
+        form1 = self.form1
         def form1_activated():
             # Under valgrind the detail window's own activation can come after ours: ask again until it holds.
             if d.active_window() == form1:
