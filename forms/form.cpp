@@ -17,7 +17,7 @@
 
 namespace {
 
-// Window Maker's normal moment as it maps an iconic window lasted about 1 ms (docs/window-managers.md).
+// How long a manager may call a window it maps iconified normal (measured: docs/window-managers.md).
 constexpr std::chrono::milliseconds ManagerStateSettles{100};
 
 } // namespace
@@ -121,9 +121,8 @@ void Form::checkOfferedActions()
     }
 }
 
-// Asks for the entry the shown form is to have. Some window managers do not follow the request for a mapped
-// window (fvwm, blackbox and marco leave the entry; xfwm4 works out the actions only when it maps a
-// window): the form is then mapped anew, with the hint.
+// Asks for the entry the shown form is to have; where the manager does not follow the request for a mapped
+// window, the form is mapped anew with the hint (which managers: docs/window-managers.md).
 void Form::settleTaskbarEntry()
 {
     WindowManager::setInTaskbar(this, ownEntry_);
@@ -146,20 +145,18 @@ bool Form::event(QEvent *event)
         if (event->type() != QEvent::WindowStateChange)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
-        // exactly as long as it is minimised. Where the manager lists every window (ctwm) there is nothing
-        // to ask for, and mapping the form anew would only make it blink.
+        // exactly as long as it is minimised. Where the manager lists every window there is nothing to ask.
         if (!inTaskbar_ && !ownEntry_ && isVisible() && WindowManager::keepsOutOfTaskbar()) {
             if (isMinimized() && relisting_->mappedAnewJustNow()) {
-                // Mapped anew as a normal window and iconified by the manager itself (fvwm, for a window
-                // it iconified before): put back as it was.
+                // Mapped anew as a normal window and iconified by the manager itself: put back as it was.
                 setWindowState(windowState() & ~Qt::WindowMinimized);
             } else if (isMinimized()) {
                 WindowManager::setInTaskbar(this, true);
                 QMetaObject::invokeMethod(
                     this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
             } else if (relisting_->mappedAnewMinimisedJustNow()) {
-                // Window Maker says a window it maps iconified is normal for a moment. Taking the entry away
-                // then would lose it for good: tint2 drops the task and never lists an iconic window again.
+                // Perhaps the manager's normal moment as it maps a window iconified: taking the entry away
+                // then would lose it for good, since a panel may never list an iconic window again.
                 QTimer::singleShot(ManagerStateSettles, this, [this] {
                     if (isVisible() && !isMinimized())
                         settleTaskbarEntry();
@@ -170,8 +167,8 @@ bool Form::event(QEvent *event)
         }
         break;
     case QEvent::WindowActivate:
-        // Restored and in use again. Not on a plain state change: KWin says a window it maps again iconified
-        // is normal for a moment, and the form would be listed again and again.
+        // Restored and in use again. Not on a plain state change, which a manager may report for a moment as
+        // it maps a window iconified: the form would be listed again and again.
         relisting_->reset();
         break;
     default:
@@ -202,16 +199,16 @@ void Form::Show()
 }
 
 // A maximised window mapped at its maximised size would have nothing else to go back to, so it is mapped
-// at its normal place and maximised once mapped, as a user would: window managers that are asked to map a
-// window maximised take its maximised size as its normal one (icewm) or do not maximise it (Window Maker).
+// at its normal place and maximised once mapped, as a user would: managers asked to map a window maximised
+// take that size as its normal one or do not maximise it.
 void Form::restoreStateWhenHidden()
 {
     const Qt::WindowStates state = stateMemory_.stateWhenHidden();
     const auto normal = stateMemory_.normalPlacement(!sizedFor_.isNull());
     if ((state & Qt::WindowMaximized) && normal) {
         setWindowState(Qt::WindowNoState);
-        // Placed by its frame's corner, as when first shown: Window Maker puts the frame where the window
-        // asks to be, whatever gravity it gives. Qt keeps that only while the widget's place is the window's.
+        // Placed by its frame's corner, as when first shown, for managers that put the frame where the window
+        // asks to be whatever its gravity. Qt keeps that only while the widget's place is the window's.
         const QRect placed(normal->frame.topLeft(), normal->geometry.size());
         setGeometry(placed);
         windowHandle()->resize(placed.size());

@@ -3,7 +3,8 @@
 namespace {
 
 constexpr Qt::WindowStates NotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
-// fluxbox gives four steps, and Qt notes the last one before the state: room for those and more.
+// Room for the most steps a manager was seen to take towards a maximised place, and more
+// (docs/window-managers.md).
 constexpr std::size_t Kept = 8;
 
 } // namespace

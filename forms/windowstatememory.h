@@ -13,7 +13,7 @@ class WindowStateMemory
 public:
     // Each move, resize and change of state of the form. Passed over from the time it is hidden until it is
     // shown again: a window manager that lets go of a maximised window may say it is back at its normal
-    // size, at a place of the manager's (metacity and marco as their desktops run them), and nobody chose that.
+    // size, at a place of the manager's, and nobody chose that.
     // frameGeometry: the same with the window manager's frame.
     void noteGeometry(Qt::WindowStates state, const QRect &geometry, const QRect &frameGeometry);
     // The form is being hidden.
@@ -34,10 +34,9 @@ public:
 
     // Where a form hidden maximised goes back to; nothing when nothing is known. The window manager may move
     // and size a window towards its maximised place, in a few steps, before it says it is maximised: those
-    // steps share the position of the maximised window, or their frame spans its width or height (Window
-    // Maker and fluxbox give the height first; fluxbox's border, and so Qt's frame, changes on the way), and
-    // are passed over. Until a frame is known, Qt's passing origin while the window is reparented is passed
-    // over too.
+    // steps share the position of the maximised window, or their frame spans its width or height (some give
+    // the height first, and a border that changes on the way: docs/window-managers.md), and are passed over.
+    // Until a frame is known, Qt's passing origin while the window is reparented is passed over too.
     std::optional<Placement> normalPlacement(bool framed) const;
 
 private:
