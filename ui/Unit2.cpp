@@ -2,11 +2,11 @@
 
 #include "catalogue/elementtable.h"
 #include "forms/captionlabel.h"
+#include "forms/glyphwarmup.h"
 
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
-#include <QPainter>
 
 #include <string>
 
@@ -52,25 +52,21 @@ constexpr auto Slots = std::to_array<SlotSettings>({
 static_assert(Slots.size() == TForm2::SlotCount,
               "one slot per detail line: a line added to the catalogue needs its slot's top and placeholder here");
 
-// The font engine keeps a glyph drawn at a fraction of a pixel apart for each quarter of a pixel.
-constexpr int GlyphPhases = 4;
-
-// Every character the lines can show, once each, spaced so that no two join.
-QString lineCharacters()
+// What the first paint draws: every caption as hydrogen's lines show them, the one element with a value on
+// each line (the same glyphs at the same places as any element's captions), and once each the other
+// characters the catalogue's lines use.
+QStringList warmUpTexts()
 {
+    QStringList lines;
+    for (std::string_view line : ElementTable[1].Lines)
+        lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
     std::string all;
     for (const ElementEntry &entry : ElementTable)
         for (std::string_view line : entry.Lines)
             all += line;
-    const QString characters = QString::fromUtf8(all.data(), qsizetype(all.size()));
-    QString spaced;
-    for (QChar c : characters) {
-        if (c.isSpace() || spaced.contains(c))
-            continue;
-        spaced += c;
-        spaced += QLatin1Char(' ');
-    }
-    return spaced;
+    const QString characters
+        = GlyphWarmUp::charactersBeyond(lines, QString::fromUtf8(all.data(), qsizetype(all.size())));
+    return lines << characters;
 }
 
 } // namespace
@@ -101,7 +97,7 @@ bool TForm2::event(QEvent *event)
 
 // What the first paint would otherwise do before it draws, done while the window is still hidden: the
 // backing store made at the window's size (its memory is left untouched: touched, it would be the
-// program's own until the window is first shown), and every glyph the lines can show rendered.
+// program's own until the window is first shown), and the glyphs of the first click rendered.
 void TForm2::prepareFirstPaint()
 {
     QBackingStore *store = backingStore();
@@ -114,23 +110,5 @@ void TForm2::prepareFirstPaint()
                                       ? static_cast<const QImage *>(device)->format()
                                       : QImage::Format_RGB32;
     store->endPaint();
-    renderGlyphs(0, format);
-}
-
-// Into an image of the backing store's format, so that they are kept for drawing into it; one phase per
-// turn of the event loop, so that a click meanwhile waits for one only.
-void TForm2::renderGlyphs(int phase, QImage::Format format)
-{
-    if (isVisible() || phase >= GlyphPhases)
-        return;
-    static const QString characters = lineCharacters();
-    const QFont font = label(1)->font();
-    const QFontMetrics metrics(font);
-    QImage scratch(metrics.horizontalAdvance(characters) + 1, metrics.height(), format);
-    QPainter painter(&scratch);
-    painter.setFont(font);
-    painter.drawText(QPointF(qreal(phase) / GlyphPhases, metrics.ascent()), characters);
-    painter.end();
-    QMetaObject::invokeMethod(
-        this, [this, phase, format] { renderGlyphs(phase + 1, format); }, Qt::QueuedConnection);
+    GlyphWarmUp::start(this, label(1)->font(), warmUpTexts(), format);
 }
