@@ -1,55 +1,65 @@
 #include "forms/glyphwarmup.h"
 
-#include <QFontMetrics>
+#include "forms/captionlabel.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QStaticText>
 #include <QTransform>
-#include <QWidget>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
 struct WarmUp
 {
     QPointer<QWidget> window;
-    QFont font;
-    QStringList texts;
+    std::vector<GlyphWarmUp::Line> lines;
+    QString characters;
     QImage::Format format;
-    qsizetype next = 0;
+    std::size_t next = 0;
 };
+
+// Not kept by any label: drawn once, for its glyphs only.
+void renderCharacters(const QString &characters, const QFont &font, QImage::Format format)
+{
+    QStaticText layout(characters);
+    layout.setTextFormat(Qt::PlainText);
+    layout.prepare(QTransform(), font);
+    const QSize size = layout.size().toSize().expandedTo(QSize(1, 1));
+    QImage scratch(size.width() + 1, size.height(), format);
+    QPainter painter(&scratch);
+    painter.setFont(font);
+    painter.drawStaticText(QPointF(0, 0), layout);
+}
 
 void renderNext(const std::shared_ptr<WarmUp> &warmUp)
 {
-    if (!warmUp->window || warmUp->window->isVisible() || warmUp->next >= warmUp->texts.size())
+    if (!warmUp->window || warmUp->window->isVisible() || warmUp->next > warmUp->lines.size() || warmUp->lines.empty())
         return;
-    QStaticText layout(warmUp->texts.at(warmUp->next++));
-    layout.setTextFormat(Qt::PlainText);
-    layout.prepare(QTransform(), warmUp->font);
-    const QSize size = layout.size().toSize().expandedTo(QSize(1, 1));
-    QImage scratch(size.width() + 1, size.height(), warmUp->format);
-    QPainter painter(&scratch);
-    painter.setFont(warmUp->font);
-    painter.drawStaticText(QPointF(0, 0), layout);
-    painter.end();
+    if (warmUp->next < warmUp->lines.size()) {
+        const GlyphWarmUp::Line &line = warmUp->lines[warmUp->next];
+        line.label->renderAhead(line.text, warmUp->format);
+    } else if (!warmUp->characters.isEmpty()) {
+        renderCharacters(warmUp->characters, warmUp->lines.front().label->font(), warmUp->format);
+    }
+    ++warmUp->next;
     QMetaObject::invokeMethod(
         warmUp->window, [warmUp] { renderNext(warmUp); }, Qt::QueuedConnection);
 }
 
 } // namespace
 
-void GlyphWarmUp::start(QWidget *window, const QFont &font, const QStringList &texts, QImage::Format format)
+void GlyphWarmUp::start(QWidget *window, std::vector<Line> lines, const QString &characters, QImage::Format format)
 {
-    renderNext(std::make_shared<WarmUp>(WarmUp{window, font, texts, format}));
+    renderNext(std::make_shared<WarmUp>(WarmUp{window, std::move(lines), characters, format}));
 }
 
-QString GlyphWarmUp::charactersBeyond(const QStringList &lines, const QString &text)
+QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const QString &text)
 {
     std::vector<bool> seen(0x10000);
-    for (const QString &line : lines)
-        for (QChar c : line)
+    for (const Line &line : lines)
+        for (QChar c : line.text)
             seen[c.unicode()] = true;
     QString spaced;
     for (QChar c : text) {

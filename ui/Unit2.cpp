@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 TForm2 *Form2 = nullptr;
 
@@ -52,21 +53,14 @@ constexpr auto Slots = std::to_array<SlotSettings>({
 static_assert(Slots.size() == TForm2::SlotCount,
               "one slot per detail line: a line added to the catalogue needs its slot's top and placeholder here");
 
-// What the first paint draws: every caption as hydrogen's lines show them, the one element with a value on
-// each line (the same glyphs at the same places as any element's captions), and once each the other
-// characters the catalogue's lines use.
-QStringList warmUpTexts()
+// Every character the catalogue's lines use.
+QString catalogueCharacters()
 {
-    QStringList lines;
-    for (std::string_view line : ElementTable[1].Lines)
-        lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
     std::string all;
     for (const ElementEntry &entry : ElementTable)
         for (std::string_view line : entry.Lines)
             all += line;
-    const QString characters
-        = GlyphWarmUp::charactersBeyond(lines, QString::fromUtf8(all.data(), qsizetype(all.size())));
-    return lines << characters;
+    return QString::fromUtf8(all.data(), qsizetype(all.size()));
 }
 
 } // namespace
@@ -110,5 +104,13 @@ void TForm2::prepareFirstPaint()
                                       ? static_cast<const QImage *>(device)->format()
                                       : QImage::Format_RGB32;
     store->endPaint();
-    GlyphWarmUp::start(this, label(1)->font(), warmUpTexts(), format);
+    // Hydrogen's lines, the one element with a value on each, hold every caption at the place any element
+    // shows it; the catalogue's other characters are rendered once each.
+    std::vector<GlyphWarmUp::Line> lines;
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        const std::string_view line = ElementTable[1].Lines[slot];
+        lines.push_back({label(slot), QString::fromUtf8(line.data(), qsizetype(line.size()))});
+    }
+    const QString characters = GlyphWarmUp::charactersBeyond(lines, catalogueCharacters());
+    GlyphWarmUp::start(this, std::move(lines), characters, format);
 }
