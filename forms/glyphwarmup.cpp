@@ -55,19 +55,22 @@ void GlyphWarmUp::start(QWidget *window, std::vector<Line> lines, const QString 
     renderNext(std::make_shared<WarmUp>(WarmUp{window, std::move(lines), characters, format}));
 }
 
-QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const QString &text)
+QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const std::vector<std::string_view> &texts)
 {
-    std::vector<bool> seen(0x10000);
+    std::vector<char> seen(0x10000);
     for (const Line &line : lines)
         for (QChar c : line.text)
-            seen[c.unicode()] = true;
+            seen[c.unicode()] = 1;
     QString spaced;
-    for (QChar c : text) {
-        if (seen[c.unicode()] || c.isSpace())
-            continue;
-        seen[c.unicode()] = true;
-        spaced += c;
-        spaced += QLatin1Char(' ');
-    }
+    for (std::string_view text : texts)
+        for (QChar c : QString::fromUtf8(text.data(), qsizetype(text.size()))) {
+            if (seen[c.unicode()])
+                continue;
+            seen[c.unicode()] = 1;
+            if (c.isSpace())
+                continue;
+            spaced += c;
+            spaced += QLatin1Char(' ');
+        }
     return spaced;
 }

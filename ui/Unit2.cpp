@@ -53,14 +53,19 @@ constexpr auto Slots = std::to_array<SlotSettings>({
 static_assert(Slots.size() == TForm2::SlotCount,
               "one slot per detail line: a line added to the catalogue needs its slot's top and placeholder here");
 
-// Every character the catalogue's lines use.
-QString catalogueCharacters()
+// The catalogue's lines, each only where it differs from the same line of the element before: most lines
+// repeat, and every character of the rest is looked at.
+std::vector<std::string_view> distinctLines()
 {
-    std::string all;
-    for (const ElementEntry &entry : ElementTable)
-        for (std::string_view line : entry.Lines)
-            all += line;
-    return QString::fromUtf8(all.data(), qsizetype(all.size()));
+    std::vector<std::string_view> lines;
+    const ElementEntry *previous = nullptr;
+    for (const ElementEntry &entry : ElementTable) {
+        for (int line = 1; line <= DetailLines::Count; ++line)
+            if (!previous || entry.Lines[line] != previous->Lines[line])
+                lines.push_back(entry.Lines[line]);
+        previous = &entry;
+    }
+    return lines;
 }
 
 } // namespace
@@ -111,6 +116,6 @@ void TForm2::prepareFirstPaint()
         const std::string_view line = ElementTable[1].Lines[slot];
         lines.push_back({label(slot), QString::fromUtf8(line.data(), qsizetype(line.size()))});
     }
-    const QString characters = GlyphWarmUp::charactersBeyond(lines, catalogueCharacters());
+    const QString characters = GlyphWarmUp::charactersBeyond(lines, distinctLines());
     GlyphWarmUp::start(this, std::move(lines), characters, format);
 }
