@@ -62,8 +62,9 @@ QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const std:
         for (QChar c : line.text)
             seen[c.unicode()] = 1;
     QString spaced;
-    for (std::string_view text : texts)
-        for (QChar c : QString::fromUtf8(text.data(), qsizetype(text.size()))) {
+    for (std::string_view text : texts) {
+        const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        for (QChar c : decoded) {
             if (seen[c.unicode()])
                 continue;
             seen[c.unicode()] = 1;
@@ -72,5 +73,6 @@ QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const std:
             spaced += c;
             spaced += QLatin1Char(' ');
         }
+    }
     return spaced;
 }
