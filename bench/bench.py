@@ -96,10 +96,12 @@ def inclusive_costs(dump):
 
 def profile_table(program_dump, floor_dump, rows=14):
     """The largest differences of inclusive cost between program and floor, in millions of instructions.
-    Both load the font database once (about 40 M), the program while it builds Form2 and the floor while
-    it shows its window; the functions above that load are left out, since they differ only by where it falls."""
+    Both read the font database once (about 35 M), the program while it builds Form1 (its font asks which
+    families there are) and the floor while it shows its window; the functions above that read are left out,
+    since they differ only by where it falls."""
     a, b = inclusive_costs(program_dump), inclusive_costs(floor_dump)
-    fonts = min(a.get("QFontDatabasePrivate::load", 0), b.get("QFontDatabasePrivate::load", 0))
+    database = "QFontDatabasePrivate::ensureFontDatabase"
+    fonts = min(a.get(database, 0), b.get(database, 0))
     skip = ("PROGRAM TOTALS", "main", "(below main)", "__libc_start_main", "__libc_start_call_main")
     # Our own functions and the floor's own wrappers have no counterpart: Qt's functions show the difference.
     ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|WindowManager|StartupMessages|TerminationSignals|"
@@ -108,7 +110,7 @@ def profile_table(program_dump, floor_dump, rows=14):
              and max(a[n], b.get(n, 0)) < 0.98 * fonts]
     names.sort(key=lambda n: -abs(a.get(n, 0) - b.get(n, 0)))
     table = ["| function (inclusive) | program (M) | floor (M) | difference (M) |", "|---|---|---|---|"]
-    for name in ["PROGRAM TOTALS", "QFontDatabasePrivate::load", *names[:rows]]:
+    for name in ["PROGRAM TOTALS", database, *names[:rows]]:
         table.append(f"| `{name}` | {a.get(name, 0) / 1e6:.2f} | {b.get(name, 0) / 1e6:.2f} | "
                      f"{(a.get(name, 0) - b.get(name, 0)) / 1e6:+.2f} |")
     return table

@@ -76,7 +76,7 @@ void CaptionLabel::setCaption(const QString &caption)
     setText(caption);
     fitToCaption();
     if (drawsItself())
-        laidOut();
+        laidOut(text());
 }
 
 void CaptionLabel::fitToCaption()
@@ -102,16 +102,16 @@ bool CaptionLabel::drawsItself() const
 
 // The text laid out for the label's font, made when the text is set rather than when it is first drawn:
 // a window's first paint then has only to draw.
-const QStaticText &CaptionLabel::laidOut()
+const QStaticText &CaptionLabel::laidOut(const QString &text)
 {
-    auto line = drawn_.find(text());
+    auto line = drawn_.find(text);
     if (line == drawn_.end()) {
         if (drawn_.size() >= KeptLayouts)
             drawn_.clear();
-        QStaticText layout(text());
+        QStaticText layout(text);
         layout.setTextFormat(Qt::PlainText);
         layout.prepare(QTransform(), font());
-        line = drawn_.insert(text(), layout);
+        line = drawn_.insert(text, layout);
     }
     return *line;
 }
@@ -125,5 +125,17 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF())); // the window's state's colour
-    painter.drawStaticText(contentsRect().topLeft(), laidOut());
+    painter.drawStaticText(contentsRect().topLeft(), laidOut(text()));
+}
+
+void CaptionLabel::renderAhead(const QString &text, QImage::Format format)
+{
+    if (!drawsItself())
+        return;
+    const QStaticText &layout = laidOut(text);
+    const QSize size = layout.size().toSize().expandedTo(QSize(1, 1));
+    QImage scratch(size.width() + 1, size.height(), format);
+    QPainter painter(&scratch);
+    painter.setFont(font());
+    painter.drawStaticText(QPointF(0, 0), layout);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QStaticText>
 
@@ -16,6 +17,9 @@ public:
     QString caption() const { return text(); }
     // Leaves the label untouched when the text is the same; otherwise stores it and refits at once.
     void setCaption(const QString &caption);
+    // Lays text out as the label draws it, kept among its layouts, and draws it into a scratch image of the
+    // window's format: the glyphs a first paint of it needs are then in the font engine's cache.
+    void renderAhead(const QString &text, QImage::Format format);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -24,7 +28,7 @@ protected:
 private:
     void fitToCaption();
     bool drawsItself() const;
-    const QStaticText &laidOut();
+    const QStaticText &laidOut(const QString &text);
 
     // Drawing a text lays it out anew each time, so a label keeps the layouts of its last texts: going back
     // and forth between two lines shapes neither again. Few, since each holds its glyphs.

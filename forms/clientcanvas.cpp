@@ -1,6 +1,8 @@
 #include "forms/clientcanvas.h"
 
 #include <QChildEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 
 ClientCanvas::ClientCanvas(QWidget *parent) : QWidget(parent)
 {
@@ -39,10 +41,17 @@ void ClientCanvas::childEvent(QChildEvent *event)
 
 bool ClientCanvas::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *control = static_cast<QWidget *>(watched);
     switch (event->type()) {
     case QEvent::Move:
+        controlChanged(control, QRect(static_cast<QMoveEvent *>(event)->oldPos(), control->size()));
+        break;
     case QEvent::Resize:
+        controlChanged(control, QRect(control->pos(), static_cast<QResizeEvent *>(event)->oldSize()));
+        break;
     case QEvent::ShowToParent:
+        controlChanged(control, QRect());
+        break;
     case QEvent::HideToParent:
         updateExtent();
         break;
@@ -50,6 +59,26 @@ bool ClientCanvas::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A form being shown moves, sizes and shows each control once more: the extent is rescanned only where a
+// control may have held it, or each of them would scan all the others.
+void ClientCanvas::controlChanged(const QWidget *control, const QRect &before)
+{
+    if (!testAttribute(Qt::WA_WState_Polished) || control->isHidden())
+        return;
+    const QRect after = control->geometry();
+    if (before == after)
+        return;
+    const QSize extent = minimumSize();
+    if (before.isValid()
+        && (before.x() + before.width() >= extent.width() || before.y() + before.height() >= extent.height())) {
+        updateExtent();
+        return;
+    }
+    const QSize grown = extent.expandedTo(QSize(after.x() + after.width(), after.y() + after.height()));
+    if (grown != extent)
+        setMinimumSize(grown);
 }
 
 void ClientCanvas::updateExtent()

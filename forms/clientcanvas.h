@@ -20,4 +20,5 @@ protected:
 
 private:
     void updateExtent();
+    void controlChanged(const QWidget *control, const QRect &before);
 };

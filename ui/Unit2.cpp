@@ -2,13 +2,14 @@
 
 #include "catalogue/elementtable.h"
 #include "forms/captionlabel.h"
+#include "forms/glyphwarmup.h"
 
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
-#include <QPainter>
 
 #include <string>
+#include <vector>
 
 TForm2 *Form2 = nullptr;
 
@@ -52,25 +53,19 @@ constexpr auto Slots = std::to_array<SlotSettings>({
 static_assert(Slots.size() == TForm2::SlotCount,
               "one slot per detail line: a line added to the catalogue needs its slot's top and placeholder here");
 
-// The font engine keeps a glyph drawn at a fraction of a pixel apart for each quarter of a pixel.
-constexpr int GlyphPhases = 4;
-
-// Every character the lines can show, once each, spaced so that no two join.
-QString lineCharacters()
+// The catalogue's lines, each only where it differs from the same line of the element before: most lines
+// repeat, and every character of the rest is looked at.
+std::vector<std::string_view> distinctLines()
 {
-    std::string all;
-    for (const ElementEntry &entry : ElementTable)
-        for (std::string_view line : entry.Lines)
-            all += line;
-    const QString characters = QString::fromUtf8(all.data(), qsizetype(all.size()));
-    QString spaced;
-    for (QChar c : characters) {
-        if (c.isSpace() || spaced.contains(c))
-            continue;
-        spaced += c;
-        spaced += QLatin1Char(' ');
+    std::vector<std::string_view> lines;
+    const ElementEntry *previous = nullptr;
+    for (const ElementEntry &entry : ElementTable) {
+        for (int line = 1; line <= DetailLines::Count; ++line)
+            if (!previous || entry.Lines[line] != previous->Lines[line])
+                lines.push_back(entry.Lines[line]);
+        previous = &entry;
     }
-    return spaced;
+    return lines;
 }
 
 } // namespace
@@ -101,7 +96,7 @@ bool TForm2::event(QEvent *event)
 
 // What the first paint would otherwise do before it draws, done while the window is still hidden: the
 // backing store made at the window's size (its memory is left untouched: touched, it would be the
-// program's own until the window is first shown), and every glyph the lines can show rendered.
+// program's own until the window is first shown), and the glyphs of the first click rendered.
 void TForm2::prepareFirstPaint()
 {
     QBackingStore *store = backingStore();
@@ -114,23 +109,13 @@ void TForm2::prepareFirstPaint()
                                       ? static_cast<const QImage *>(device)->format()
                                       : QImage::Format_RGB32;
     store->endPaint();
-    renderGlyphs(0, format);
-}
-
-// Into an image of the backing store's format, so that they are kept for drawing into it; one phase per
-// turn of the event loop, so that a click meanwhile waits for one only.
-void TForm2::renderGlyphs(int phase, QImage::Format format)
-{
-    if (isVisible() || phase >= GlyphPhases)
-        return;
-    static const QString characters = lineCharacters();
-    const QFont font = label(1)->font();
-    const QFontMetrics metrics(font);
-    QImage scratch(metrics.horizontalAdvance(characters) + 1, metrics.height(), format);
-    QPainter painter(&scratch);
-    painter.setFont(font);
-    painter.drawText(QPointF(qreal(phase) / GlyphPhases, metrics.ascent()), characters);
-    painter.end();
-    QMetaObject::invokeMethod(
-        this, [this, phase, format] { renderGlyphs(phase + 1, format); }, Qt::QueuedConnection);
+    // Hydrogen's lines, the one element with a value on each, hold every caption at the place any element
+    // shows it; the catalogue's other characters are rendered once each.
+    std::vector<GlyphWarmUp::Line> lines;
+    for (int slot = 1; slot <= SlotCount; ++slot) {
+        const std::string_view line = ElementTable[1].Lines[slot];
+        lines.push_back({label(slot), QString::fromUtf8(line.data(), qsizetype(line.size()))});
+    }
+    const QString characters = GlyphWarmUp::charactersBeyond(lines, distinctLines());
+    GlyphWarmUp::start(this, std::move(lines), characters, format);
 }

@@ -3,8 +3,6 @@
 #include "catalogue/elemententry.h"
 #include "forms/form.h"
 
-#include <QImage>
-
 #include <array>
 
 class CaptionLabel;
@@ -28,7 +26,6 @@ protected:
 
 private:
     void prepareFirstPaint();
-    void renderGlyphs(int phase, QImage::Format format);
 
     std::array<CaptionLabel *, SlotCount> labels_{};
 };
