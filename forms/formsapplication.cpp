@@ -196,7 +196,7 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::WindowActivate) {
         // A manager may focus a form the program has just mapped again, right after the activation asked
-        // for as the program came back (blackbox on a loaded machine): asked once more.
+        // for as the program came back (seen on a loaded machine): asked once more.
         if (restoreSettling_.isActive() && restoredActive_ && watched != restoredActive_ && watched != mainForm_) {
             restoreSettling_.stop();
             Form *form = restoredActive_;
@@ -238,7 +238,7 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 // form that was active is active again, its focus where it was, once the others are mapped. They are mapped
 // as any window shown now, with the restore's time as their user time: one mapped with 0, not to be
 // activated, overlapping the active window, is marked by most managers as demanding attention until it is
-// used (marco, metacity, KWin).
+// used (docs/window-managers.md).
 void FormsApplication::followMainFormState()
 {
     if (mainForm_->isMinimized()) {
