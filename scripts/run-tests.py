@@ -20,10 +20,11 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 RETRIED_LABEL = "desktop"
-# On a quiet machine no test needs luck; in 19 counted runs on a loaded machine (15 cores and 2) none needed
-# more than one (docs/testing.md). More than two in one run is no longer a manager's slip now and then but a
-# fault to find.
-LUCK_LIMIT = int(os.environ.get("LUCK_LIMIT", "2"))
+# On a quiet machine no test needs luck. Counted on a loaded machine (docs/testing.md): at most one in a run
+# on 15 cores, two on 2 cores, where three slips outside the program (a manager's key binding, Orca's click,
+# openbox's crash under the storm) each show up in one run of three to five. More than three in one run is
+# no longer such a slip now and then but a fault to find.
+LUCK_LIMIT = int(os.environ.get("LUCK_LIMIT", "3"))
 # RETRIES=0 runs nothing again: what the suite's flakiness is measured with.
 RETRIES = int(os.environ.get("RETRIES", "1"))
 

@@ -34,8 +34,9 @@ class RunTests(unittest.TestCase):
         with open(os.path.join(source, "CMakeLists.txt"), "w") as f:
             f.write(PROJECT.format(tests="\n".join(lines)))
         subprocess.run(["cmake", "-S", source, "-B", build], check=True, capture_output=True)
-        # The runner's own settings are the defaults here, whatever the outer run was given.
-        outer = {k: v for k, v in os.environ.items() if k not in ("LUCK_LIMIT", "RETRIES", "LUCK_LOG")}
+        # The runner's own settings, whatever the outer run was given: retries as by default, a limit of 2.
+        outer = {k: v for k, v in os.environ.items() if k not in ("RETRIES", "LUCK_LOG")}
+        outer["LUCK_LIMIT"] = "2"
         result = subprocess.run(["/usr/bin/python3", RUNNER, build], capture_output=True, text=True, timeout=120,
                                 env={**outer, **(env or {})})
         return result.returncode, result.stdout
