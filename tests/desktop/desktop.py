@@ -84,26 +84,24 @@ def backtrace(pid):
         return f"no backtrace: {error}"
 
 
-class StateRequests(threading.Thread):
-    """Every request any client sends the window manager to change a window's _NET_WM_STATE, as the X server
-    records it (RECORD), however quickly the manager then writes the state: [(action, state name)] for the
-    window, action 0 to remove, 1 to add, 2 to toggle."""
-    SEND_EVENT = 25  # the core request's opcode
-    CLIENT_MESSAGE = 33
+class RequestRecorder(threading.Thread):
+    """The core requests of one opcode that any client sends the X server, as it records them (RECORD),
+    handed to on_request(data) from a thread of its own; a with-block records for its length."""
 
-    def __init__(self, desktop, window):
+    def __init__(self, desktop, opcode):
         super().__init__(daemon=True)
         from Xlib.ext import record
-        self.record, self.desktop, self.window = record, desktop, window
+        self.record = record
         self.control, self.data = desktop.xlib_display(), desktop.xlib_display()
-        self.message_type = self.control.intern_atom("_NET_WM_STATE")
         self.context = self.control.record_create_context(0, [record.AllClients], [{
-            "core_requests": (self.SEND_EVENT, self.SEND_EVENT), "core_replies": (0, 0),
+            "core_requests": (opcode, opcode), "core_replies": (0, 0),
             "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0), "delivered_events": (0, 0),
             "device_events": (0, 0), "errors": (0, 0), "client_started": False, "client_died": False}])
         self.control.sync()  # the context exists before the other connection enables it
         self.recording = threading.Event()
-        self.seen = []
+
+    def on_request(self, data):
+        raise NotImplementedError
 
     def run(self):
         self.data.record_enable_context(self.context, self._intercepted)
@@ -111,11 +109,8 @@ class StateRequests(threading.Thread):
     def _intercepted(self, reply):
         if reply.category == self.record.StartOfData:
             self.recording.set()
-        elif reply.category == self.record.FromClient and reply.data[0] == self.SEND_EVENT and len(reply.data) >= 44:
-            event = reply.data[12:44]
-            window, message_type, action, first, second = struct.unpack("<III II", event[4:24])
-            if event[0] & 0x7f == self.CLIENT_MESSAGE and window == self.window and message_type == self.message_type:
-                self.seen += [(action, atom) for atom in (first, second) if atom]
+        elif reply.category == self.record.FromClient:
+            self.on_request(reply.data)
 
     def __enter__(self):
         self.start()
@@ -129,6 +124,28 @@ class StateRequests(threading.Thread):
         self.control.record_free_context(self.context)
         self.control.close()
         self.data.close()
+
+
+class StateRequests(RequestRecorder):
+    """Every request any client sends the window manager to change a window's _NET_WM_STATE, however quickly
+    the manager then writes the state: [(action, state name)] for the window, action 0 to remove, 1 to add,
+    2 to toggle."""
+    SEND_EVENT = 25  # the core request's opcode
+    CLIENT_MESSAGE = 33
+
+    def __init__(self, desktop, window):
+        super().__init__(desktop, self.SEND_EVENT)
+        self.desktop, self.window = desktop, window
+        self.message_type = self.control.intern_atom("_NET_WM_STATE")
+        self.seen = []
+
+    def on_request(self, data):
+        if len(data) < 44:
+            return
+        event = data[12:44]
+        window, message_type, action, first, second = struct.unpack("<III II", event[4:24])
+        if event[0] & 0x7f == self.CLIENT_MESSAGE and window == self.window and message_type == self.message_type:
+            self.seen += [(action, atom) for atom in (first, second) if atom]
 
     def requests(self):
         return [(action, self.desktop.atom_name(atom)) for action, atom in self.seen]

@@ -149,12 +149,6 @@ class AccessibilityBuses(StallFixture):
         self.closers.append(stack.close)
         return stack
 
-    def time_to_window(self, changes):
-        started = time.monotonic()
-        launched = self.launch([PROGRAM], changes)
-        self.wait_window_or_end(launched, timeout=30)
-        return launched, time.monotonic() - started
-
     def click_hydrogen(self, launched):
         """A real click where Form1's first button is, whatever the menu bar's height: Form2 shows."""
         window = self.desktop.window_of(launched.pid, "Form1")

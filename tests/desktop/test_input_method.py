@@ -6,7 +6,6 @@ import os
 import signal
 import subprocess
 import tempfile
-import time
 
 from programtest import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
 from test_stalls import StallFixture
@@ -66,12 +65,6 @@ class InputMethods(StallFixture):
         daemon = IbusDaemon(self.desktop)
         self.closers.append(daemon.close)
         return daemon
-
-    def time_to_window(self, changes):
-        started = time.monotonic()
-        launched = self.launch([PROGRAM], changes)
-        self.wait_window_or_end(launched, timeout=30)
-        return launched, time.monotonic() - started
 
     def keys_reach_the_buttons(self, launched):
         """Space on the focused button, hydrogen's, shows Form2."""

@@ -239,6 +239,13 @@ def dead_bus_address(directory):
 class StallFixture(ProgramTest):
     """Programs started under a condition of the test's own; what each test starts is ended after it."""
 
+    def time_to_window(self, changes):
+        """A program started under the changes, and the seconds until it showed a window or ended."""
+        started = time.monotonic()
+        launched = self.launch([PROGRAM], changes)
+        self.wait_window_or_end(launched, timeout=30)
+        return launched, time.monotonic() - started
+
     def setUp(self):
         super().setUp()
         self.launched = []
@@ -367,12 +374,6 @@ class Stalls(StallFixture):
 
 
 class SessionBuses(StallFixture):
-    def time_to_window(self, changes):
-        started = time.monotonic()
-        launched = self.launch([PROGRAM], changes)
-        self.wait_window_or_end(launched, timeout=30)
-        return launched, time.monotonic() - started
-
     def test_the_window_comes_whatever_the_bus_does(self):
         launched, reference = self.time_to_window({})
         self.assertEqual(len(self.Accessible(launched.pid).buttons()), 109)  # accessibility on a working bus

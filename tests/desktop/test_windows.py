@@ -7,8 +7,8 @@ import threading
 import time
 
 from Xlib import X
-from Xlib.ext import record
 
+from desktop import RequestRecorder
 from expected_lines import lines
 from programtest import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
 
@@ -69,47 +69,23 @@ class StartUp(ProgramTest):
                 self.assertEqual(self.exit_status(), 0)
 
 
-class FirstFrameQuery(threading.Thread):
-    """Calls then() once, from a thread of its own, as soon as a client reads _NET_FRAME_EXTENTS (through the X
-    server's RECORD extension): the program has started to wait for the window manager's answer."""
+class FirstFrameQuery(RequestRecorder):
+    """Calls then() once, from the recorder's thread, as soon as a client reads _NET_FRAME_EXTENTS: the
+    program has started to wait for the window manager's answer."""
     GET_PROPERTY = 20  # the core request's opcode
 
     def __init__(self, desktop, then):
-        super().__init__(daemon=True)
+        super().__init__(desktop, self.GET_PROPERTY)
         self.then = then
-        self.control, self.data = desktop.xlib_display(), desktop.xlib_display()
         self.atom = self.control.intern_atom("_NET_FRAME_EXTENTS")
-        self.context = self.control.record_create_context(0, [record.AllClients], [{
-            "core_requests": (self.GET_PROPERTY, self.GET_PROPERTY), "core_replies": (0, 0),
-            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0), "delivered_events": (0, 0),
-            "device_events": (0, 0), "errors": (0, 0), "client_started": False, "client_died": False}])
-        self.control.sync()  # the context exists before the other connection enables it
-        self.recording, self.seen = threading.Event(), threading.Event()
+        self.seen = threading.Event()
 
-    def run(self):
-        self.data.record_enable_context(self.context, self.intercepted)
-
-    def intercepted(self, reply):
-        if reply.category == record.StartOfData:
-            self.recording.set()
-        elif reply.category == record.FromClient and not self.seen.is_set() and len(reply.data) >= 12:
-            opcode, (_, atom) = reply.data[0], struct.unpack("<II", reply.data[4:12])
-            if opcode == self.GET_PROPERTY and atom == self.atom:
-                self.seen.set()
-                self.then()
-
-    def __enter__(self):
-        self.start()
-        wait_for(self.recording.is_set, what="the X server recording")
-        return self
-
-    def __exit__(self, *exc):
-        self.control.record_disable_context(self.context)
-        self.control.flush()
-        self.join(5)
-        self.control.record_free_context(self.context)
-        self.control.close()
-        self.data.close()
+    def on_request(self, data):
+        if self.seen.is_set() or len(data) < 12:
+            return
+        if struct.unpack("<II", data[4:12])[1] == self.atom:
+            self.seen.set()
+            self.then()
 
 
 class FirstMapping(ProgramTest):
