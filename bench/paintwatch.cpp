@@ -16,7 +16,7 @@
 // windows have none unless the program gives one (the detail window has one); without, both are the same.
 // Memory is "memory RSS PSS USS" in KiB from /proc/PID/smaps_rollup; USS is Private_Clean + Private_Dirty.
 #include "tests/support/xtestclick.h"
-#include "windowmanager/xcbhelpers.h"
+#include "windowsystem/xcbhelpers.h"
 
 #include <xcb/damage.h>
 

@@ -3,8 +3,8 @@
 #include "forms/clientcanvas.h"
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
-#include "windowmanager/panelrelisting.h"
-#include "windowmanager/windowmanager.h"
+#include "windowsystem/panelrelisting.h"
+#include "windowsystem/windowsystem.h"
 
 #include <QEvent>
 #include <QMenuBar>

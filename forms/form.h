@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/windowstatememory.h"
+#include "windowpolicy/windowstatememory.h"
 
 #include <QMargins>
 #include <QPoint>

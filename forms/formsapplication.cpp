@@ -12,7 +12,7 @@
 #include "startup/startupmessages.h"
 #include "startup/terminationsignals.h"
 #include "startup/toolkittranslation.h"
-#include "windowmanager/windowmanager.h"
+#include "windowsystem/windowsystem.h"
 
 #include <QEvent>
 #include <QFile>

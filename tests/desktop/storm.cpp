@@ -3,7 +3,7 @@
 // X Y: the element buttons' centres from the top-left corner of Form1's inside, as the program shows them.
 // Prints the seed and a count per kind of action. Finds the program's windows by _NET_WM_PID and title.
 #include "tests/support/xtestclick.h"
-#include "windowmanager/xcbhelpers.h"
+#include "windowsystem/xcbhelpers.h"
 
 #include <signal.h>
 #include <unistd.h>

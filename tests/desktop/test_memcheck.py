@@ -24,7 +24,7 @@ def ours_to_mend(record):
 
 class Memcheck(ProgramTest):
     def test_no_leak_from_our_code(self):
-        self.assertTrue({"app", "catalogue", "forms", "startup", "ui", "windowmanager"} <= set(ROOMS),
+        self.assertTrue({"app", "catalogue", "forms", "startup", "ui", "windowpolicy", "windowsystem"} <= set(ROOMS),
                         f"the build names these rooms of the program: {ROOMS}")
         d = self.desktop
         log = os.path.join(d.tmp, "memcheck.log")

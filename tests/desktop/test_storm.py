@@ -17,7 +17,7 @@ from programtest import ProgramTest, tearDownModule, wait_for  # noqa: F401
 ACTIONS = int(os.environ.get("STORM_ACTIONS", "20000"))
 _seed = os.environ.get("STORM_SEED", "20261218")
 SEED = random.SystemRandom().randrange(1 << 31) if _seed == "random" else int(_seed)
-OUR_CODE = re.compile(r"TForm|Unit[12]|CaptionLabel|FormButton|ClientCanvas|FormsApplication|forms/|startup/|windowmanager/|ui/")
+OUR_CODE = re.compile(r"TForm|Unit[12]|CaptionLabel|FormButton|ClientCanvas|FormsApplication|forms/|startup/|windowsystem/|windowpolicy/|ui/")
 
 
 class Storm(ProgramTest):

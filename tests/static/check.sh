@@ -11,10 +11,10 @@ for tool in clang-tidy cppcheck clang-format clazy-standalone; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/debian-packages.txt)" >&2; exit 1; }
 done
 
-# windowmanager/ is the program's only X11 code; the catalogue is plain C++.
+# windowsystem/ is the program's only X11 code; the catalogue is plain C++.
 status=0
-if grep -n -E '^\s*#\s*include\s*[<"](xcb/|X11/)' catalogue/* startup/* forms/* ui/* app/*.cpp; then
-    echo "only windowmanager/ includes xcb or Xlib" >&2
+if grep -n -E '^\s*#\s*include\s*[<"](xcb/|X11/)' catalogue/* startup/* windowpolicy/* forms/* ui/* app/*.cpp; then
+    echo "only windowsystem/ includes xcb or Xlib" >&2
     status=1
 fi
 if grep -n -E '^\s*#\s*include\s*<Q' catalogue/*; then
@@ -31,8 +31,8 @@ if ! clang-format --dry-run --Werror "${all_cpp[@]}" 2>"$build/clang-format.log"
     exit 1
 fi
 
-# The sources this build compiles (windowmanager/ has a file for builds without X11 that this one skips).
-mapfile -t sources < <(for f in catalogue/*.cpp startup/*.cpp windowmanager/*.cpp forms/*.cpp ui/*.cpp app/*.cpp; do
+# The sources this build compiles (windowsystem/ has a file for builds without X11 that this one skips).
+mapfile -t sources < <(for f in catalogue/*.cpp startup/*.cpp windowpolicy/*.cpp windowsystem/*.cpp forms/*.cpp ui/*.cpp app/*.cpp; do
     grep -q "\"file\": \"$PWD/$f\"" "$build/compile_commands.json" && echo "$f"; done)
 [[ ${#sources[@]} -gt 0 ]] || { echo "no sources found in $build/compile_commands.json" >&2; exit 1; }
 

@@ -1,6 +1,6 @@
-#include "windowmanager/panelrelisting.h"
+#include "windowsystem/panelrelisting.h"
 
-#include "windowmanager/windowmanager.h"
+#include "windowsystem/windowsystem.h"
 
 #include <QMetaObject>
 #include <QTimer>

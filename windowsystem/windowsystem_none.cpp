@@ -1,4 +1,4 @@
-#include "windowmanager/windowmanager.h"
+#include "windowsystem/windowsystem.h"
 
 #include <QWidget>
 

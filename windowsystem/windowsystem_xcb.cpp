@@ -1,7 +1,7 @@
-#include "windowmanager/windowmanager.h"
+#include "windowsystem/windowsystem.h"
 
-#include "windowmanager/knownmanagers.h"
-#include "windowmanager/xcbhelpers.h"
+#include "windowpolicy/knownmanagers.h"
+#include "windowsystem/xcbhelpers.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "windowmanager/knownmanagers.h"
+#include "windowpolicy/knownmanagers.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "forms/windowstatememory.h"
+#include "windowpolicy/windowstatememory.h"
 
 #include <QTest>
 
