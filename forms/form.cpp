@@ -3,6 +3,7 @@
 #include "forms/clientcanvas.h"
 #include "forms/formaccessibility.h"
 #include "forms/formfont.h"
+#include "forms/formsapplication.h"
 #include "windowsystem/panelrelisting.h"
 #include "windowsystem/windowsystem.h"
 
@@ -19,6 +20,11 @@ namespace {
 
 // How long a manager may call a window it maps iconified normal (measured: docs/window-managers.md).
 constexpr std::chrono::milliseconds ManagerStateSettles{100};
+
+WindowSystem &windowSystem()
+{
+    return FormsApplication::windowSystem();
+}
 
 } // namespace
 
@@ -53,12 +59,12 @@ Form::Form(const FormSettings &settings)
     move(outerPosition_); // the outer frame's corner: Qt places the frame there
     // The size waits until the form is built (or first shown), when the window manager's answer about its
     // frame is in.
-    WindowManager::requestFrameExtents();
+    windowSystem().requestFrameExtents();
 }
 
 Form::~Form()
 {
-    WindowManager::forget(this);
+    windowSystem().forget(this);
 }
 
 void Form::applyOuterSize()
@@ -66,7 +72,7 @@ void Form::applyOuterSize()
     sized_ = true;
     // A window manager that has not answered yet is given no frame for now; the real one is adopted once
     // it is published for the mapped window.
-    sizeForFrame(WindowManager::frameExtents().value_or(QMargins()));
+    sizeForFrame(windowSystem().frameExtents().value_or(QMargins()));
 }
 
 // Qt sizes the inside of the frame, so the outer size loses what the window manager adds. The frame
@@ -74,12 +80,12 @@ void Form::applyOuterSize()
 // exact wherever it can be.
 void Form::sizeForFrame(QMargins frame)
 {
-    const qreal ratio = WindowManager::deviceRatioAt(outerPosition_);
+    const qreal ratio = windowSystem().deviceRatioAt(outerPosition_);
     const auto inner = [ratio](int outer, int frameSum) { return qRound((outer * ratio - frameSum) / ratio); };
     const QSize fromOuter(inner(outerSize_.width(), frame.left() + frame.right()),
                           inner(outerSize_.height(), frame.top() + frame.bottom()));
     const QSize size = fromOuter.expandedTo(controlsExtent());
-    if (!isVisible() || !WindowManager::resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
+    if (!isVisible() || !windowSystem().resizeInPlace(this, (QSizeF(size) * ratio).toSize()))
         resize(size);
     sizedFor_ = frame;
     appliedSize_ = size;
@@ -99,7 +105,7 @@ QSize Form::controlsExtent() const
 // user has sized the window meanwhile.
 void Form::adoptFrame(QMargins frame)
 {
-    const quint32 manager = WindowManager::runningManager();
+    const quint32 manager = windowSystem().runningManager();
     if ((frameSettled_ && manager == frameSettledUnder_) || !isVisible())
         return;
     frameSettled_ = true;
@@ -115,7 +121,7 @@ void Form::checkOfferedActions()
 {
     if (inTaskbar_ || ownEntry_ || !entryOwner_ || !isVisible() || isMinimized())
         return;
-    if (WindowManager::offersFewerActions(this, entryOwner_)) {
+    if (windowSystem().offersFewerActions(this, entryOwner_)) {
         ownEntry_ = true;
         settleTaskbarEntry();
     }
@@ -125,12 +131,12 @@ void Form::checkOfferedActions()
 // window, the form is mapped anew with the hint (which managers: docs/window-managers.md).
 void Form::settleTaskbarEntry()
 {
-    WindowManager::setInTaskbar(this, ownEntry_);
+    windowSystem().setInTaskbar(this, ownEntry_);
     QTimer::singleShot(std::chrono::milliseconds(500), this, [this] {
         if (!isVisible() || isMinimized())
             return;
-        if (WindowManager::inTaskbar(this) != ownEntry_
-            || (ownEntry_ && WindowManager::offersFewerActions(this, entryOwner_)))
+        if (windowSystem().inTaskbar(this) != ownEntry_
+            || (ownEntry_ && windowSystem().offersFewerActions(this, entryOwner_)))
             relisting_->mapAnew();
     });
 }
@@ -146,12 +152,12 @@ bool Form::event(QEvent *event)
             break;
         // A minimised form without a taskbar entry could not be got back from the panel: it has one for
         // exactly as long as it is minimised. Where the manager lists every window there is nothing to ask.
-        if (!inTaskbar_ && !ownEntry_ && isVisible() && WindowManager::keepsOutOfTaskbar()) {
+        if (!inTaskbar_ && !ownEntry_ && isVisible() && windowSystem().keepsOutOfTaskbar()) {
             if (isMinimized() && relisting_->mappedAnewJustNow()) {
                 // Mapped anew as a normal window and iconified by the manager itself: put back as it was.
                 setWindowState(windowState() & ~Qt::WindowMinimized);
             } else if (isMinimized()) {
-                WindowManager::setInTaskbar(this, true);
+                windowSystem().setInTaskbar(this, true);
                 QMetaObject::invokeMethod(
                     this, [this] { relisting_->relist(); }, Qt::QueuedConnection);
             } else if (relisting_->mappedAnewMinimisedJustNow()) {
@@ -213,7 +219,7 @@ void Form::restoreStateWhenHidden()
         setGeometry(placed);
         windowHandle()->resize(placed.size());
         windowHandle()->setFramePosition(placed.topLeft());
-        WindowManager::whenMapped(this, [this, state] {
+        windowSystem().whenMapped(this, [this, state] {
             QMetaObject::invokeMethod(
                 this,
                 [this, state] {
@@ -238,18 +244,18 @@ void Form::setVisible(bool visible)
             applyOuterSize();
         stateMemory_.noteShown();
         restoreStateWhenHidden();
-        WindowManager::setInitialState(this, isMinimized());
+        windowSystem().setInitialState(this, isMinimized());
         // Until it has painted, the window shows its background rather than what was on the screen there.
-        WindowManager::setBackground(this, palette().color(QPalette::Window));
+        windowSystem().setBackground(this, palette().color(QPalette::Window));
         if (!inTaskbar_) {
             // Decided before the mapping, for the actions to be there from the first showing, with no blink.
-            ownEntry_ = ownEntry_ || WindowManager::takesMinimiseWithoutEntry();
-            WindowManager::setInTaskbar(this, ownEntry_ || isMinimized()); // forgotten once hidden
+            ownEntry_ = ownEntry_ || windowSystem().takesMinimiseWithoutEntry();
+            windowSystem().setInTaskbar(this, ownEntry_ || isMinimized()); // forgotten once hidden
             if (!ownEntry_)
-                WindowManager::watchAllowedActions(this, [this] { actionsSettled_->start(); });
+                windowSystem().watchAllowedActions(this, [this] { actionsSettled_->start(); });
         }
         if (!frameSettled_)
-            WindowManager::watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
+            windowSystem().watchFrameExtents(this, [this](QMargins frame) { adoptFrame(frame); });
     }
     QWidget::setVisible(visible);
 }

@@ -70,9 +70,10 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
 {
     StartupMessages::release();
     screenDrawable_ = requireDrawableScreen(identity_);
-    WindowManager::requestFrameExtents(); // answered while the forms are built
+    windowSystem_ = WindowSystem::create(this);
+    windowSystem_->requestFrameExtents(); // answered while the forms are built
     skipFrozenAccessibilityBus(identity_,
-                               WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
+                               windowSystem_->accessibilityBusAddress()); // before the first widget starts the bridge
     setQuitOnLastWindowClosed(false);                                     // only closing the main form ends the program
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
@@ -90,7 +91,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
 void FormsApplication::countActivation()
 {
     if (activating_ && mainForm_ && activating_->isActiveWindow() && !mainForm_->isMinimized()
-        && WindowManager::isOnScreen(mainForm_))
+        && windowSystem().isOnScreen(mainForm_))
         activeForm_ = activating_;
     activating_ = nullptr;
 }
@@ -98,6 +99,11 @@ void FormsApplication::countActivation()
 FormsApplication::~FormsApplication()
 {
     destroyForms();
+}
+
+WindowSystem &FormsApplication::windowSystem()
+{
+    return WindowSystem::of(QCoreApplication::instance());
 }
 
 // The last made goes first; its reference names no form from the moment it starts to go.
@@ -265,7 +271,7 @@ void FormsApplication::followMainFormState()
     for (Form *form : restored)
         if (form != active) {
             ++*pending;
-            WindowManager::whenMapped(form, [form, activateWhenAllMapped] {
+            windowSystem().whenMapped(form, [form, activateWhenAllMapped] {
                 QMetaObject::invokeMethod(form, activateWhenAllMapped, Qt::QueuedConnection);
             });
             form->show();

@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Form;
 class TerminationSignals;
+class WindowSystem;
 
 // The application object: owns the forms, makes the first one created the main form, runs the event loop
 // and shows what an event handler throws in an error box captioned with the program's title.
@@ -51,6 +53,10 @@ public:
     QString title() const { return title_; }
     Form *mainForm() const { return mainForm_; }
 
+    // The window system the forms ask for what Qt does not give: this application object's, made before the
+    // first form; under another application object (a test's), the portable one.
+    static WindowSystem &windowSystem();
+
     bool notify(QObject *receiver, QEvent *event) override;
 
 protected:
@@ -69,6 +75,7 @@ private:
     ApplicationIdentity identity_;
     QString title_;
     TerminationSignals *terminationSignals_;
+    std::unique_ptr<WindowSystem> windowSystem_;
     Form *mainForm_ = nullptr;
     std::vector<Form *> forms_;
     std::vector<std::function<void()>> clearReferences_; // one per form, in the same order

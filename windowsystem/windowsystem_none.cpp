@@ -1,56 +1,39 @@
-#include "windowsystem/windowsystem.h"
+#include "windowsystem/windowsystems.h"
 
 #include <QWidget>
 
-// Built without X11: no window manager to ask, and Qt's portable API is all there is.
-void WindowManager::requestFrameExtents() {}
-std::optional<QMargins> WindowManager::frameExtents()
+namespace {
+
+// Off X11 (Wayland, offscreen, a build without xcb): no window manager to ask, and Qt's portable API is all
+// there is.
+class PortableWindowSystem : public WindowSystem
 {
-    return QMargins();
-}
-void WindowManager::watchFrameExtents(QWidget *, std::function<void(QMargins)>) {}
-void WindowManager::whenWithdrawn(QWidget *, std::function<void()> then)
+public:
+    explicit PortableWindowSystem(QObject *application) : WindowSystem(application) {}
+
+    void requestFrameExtents() override {}
+    std::optional<QMargins> frameExtents() override { return QMargins(); }
+    void watchFrameExtents(QWidget *, std::function<void(QMargins)>) override {}
+    void watchAllowedActions(QWidget *, std::function<void()>) override {}
+    bool offersFewerActions(QWidget *, QWidget *) override { return false; }
+    bool takesMinimiseWithoutEntry() override { return false; }
+    quint32 runningManager() override { return 0; }
+    void setBackground(QWidget *, QColor) override {}
+    void whenWithdrawn(QWidget *, std::function<void()> then) override { then(); }
+    void whenMapped(QWidget *, std::function<void()> then) override { then(); }
+    void forget(QWidget *) override {}
+    void setInTaskbar(QWidget *, bool) override {}
+    bool inTaskbar(QWidget *) override { return true; }
+    bool keepsOutOfTaskbar() override { return false; }
+    bool isOnScreen(QWidget *window) override { return window->isVisible() && !window->isMinimized(); }
+    void setInitialState(QWidget *, bool) override {}
+    bool resizeInPlace(QWidget *, QSize) override { return false; }
+    QByteArray accessibilityBusAddress() override { return {}; }
+};
+
+} // namespace
+
+std::unique_ptr<WindowSystem> makePortableWindowSystem(QObject *parent)
 {
-    then();
+    return std::make_unique<PortableWindowSystem>(parent);
 }
-void WindowManager::whenMapped(QWidget *, std::function<void()> then)
-{
-    then();
-}
-void WindowManager::forget(QWidget *) {}
-bool WindowManager::inTaskbar(QWidget *)
-{
-    return true;
-}
-bool WindowManager::keepsOutOfTaskbar()
-{
-    return false;
-}
-bool WindowManager::isOnScreen(QWidget *window)
-{
-    return window->isVisible() && !window->isMinimized();
-}
-void WindowManager::setInitialState(QWidget *, bool) {}
-void WindowManager::setInTaskbar(QWidget *, bool) {}
-bool WindowManager::resizeInPlace(QWidget *, QSize)
-{
-    return false;
-}
-QByteArray WindowManager::accessibilityBusAddress()
-{
-    return {};
-}
-void WindowManager::watchAllowedActions(QWidget *, std::function<void()>) {}
-bool WindowManager::offersFewerActions(QWidget *, QWidget *)
-{
-    return false;
-}
-bool WindowManager::takesMinimiseWithoutEntry()
-{
-    return false;
-}
-quint32 WindowManager::runningManager()
-{
-    return 0;
-}
-void WindowManager::setBackground(QWidget *, QColor) {}

@@ -1,11 +1,11 @@
-#include "windowsystem/windowsystem.h"
+#include "windowsystem/windowsystems.h"
 
 #include "windowpolicy/knownmanagers.h"
+#include "windowpolicy/timings.h"
 #include "windowsystem/xcbhelpers.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -22,69 +22,57 @@ namespace {
 
 using xcbhelpers::askWindowManager;
 using xcbhelpers::Reply;
-using xcbhelpers::rootWindow;
 using xcbhelpers::values32;
 
-xcb_connection_t *x11Connection()
+// Qt's connection to the X server, with the atoms interned on it: a name's atom does not change while the
+// connection is open.
+class Connection
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
+public:
+    explicit Connection(xcb_connection_t *connection)
+        : connection_(connection), root_(xcbhelpers::rootWindow(connection))
+    {}
 
-// Interned once per connection: a name's atom does not change while the connection is open.
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    static std::map<std::pair<xcb_connection_t *, std::string>, xcb_atom_t> interned;
-    const auto key = std::make_pair(connection, std::string(name));
-    if (const auto found = interned.find(key); found != interned.end())
-        return found->second;
-    const xcb_atom_t value = xcbhelpers::internAtom(connection, name);
-    if (value != XCB_ATOM_NONE)
-        interned.emplace(key, value);
-    return value;
-}
+    xcb_connection_t *get() const { return connection_; }
+    xcb_window_t root() const { return root_; }
 
-// The running window manager's check window: nothing without one, or for a stale one (the manager has gone).
-std::optional<xcb_window_t> checkWindow(xcb_connection_t *connection, xcb_window_t root)
+    xcb_atom_t atom(const char *name)
+    {
+        if (const auto found = atoms_.find(name); found != atoms_.end())
+            return found->second;
+        const xcb_atom_t value = xcbhelpers::internAtom(connection_, name);
+        if (value != XCB_ATOM_NONE)
+            atoms_.emplace(name, value);
+        return value;
+    }
+
+    // The running window manager's check window: nothing without one, or for a stale one (the manager has
+    // gone).
+    std::optional<xcb_window_t> checkWindow();
+    // A window manager is running and lists the hint among those it supports.
+    bool managerSupports(const char *hint);
+
+private:
+    xcb_connection_t *connection_;
+    xcb_window_t root_;
+    std::map<std::string, xcb_atom_t, std::less<>> atoms_;
+};
+
+std::optional<xcb_window_t> Connection::checkWindow()
 {
-    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const auto managers = values32(connection, root, check, XCB_ATOM_WINDOW);
-    if (managers.empty() || values32(connection, managers[0], check, XCB_ATOM_WINDOW) != managers)
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const auto managers = values32(connection_, root_, check, XCB_ATOM_WINDOW);
+    if (managers.empty() || values32(connection_, managers[0], check, XCB_ATOM_WINDOW) != managers)
         return std::nullopt;
     return managers[0];
 }
 
-// A window manager is running and lists the hint among those it supports.
-bool managerSupports(xcb_connection_t *connection, xcb_window_t root, const char *hint)
+bool Connection::managerSupports(const char *hint)
 {
-    if (!checkWindow(connection, root))
+    if (!checkWindow())
         return false;
-    const auto supported = values32(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    return std::find(supported.begin(), supported.end(), atom(connection, hint)) != supported.end();
-}
-
-// The request in flight, made for a throw-away window that is never mapped: its frame is the forms' frame.
-struct FrameRequest
-{
-    xcb_window_t probe = XCB_NONE;
-    QElapsedTimer sent;
-};
-
-FrameRequest sendFrameRequest(xcb_connection_t *connection)
-{
-    FrameRequest request;
-    const xcb_window_t root = rootWindow(connection);
-    if (!managerSupports(connection, root, "_NET_REQUEST_FRAME_EXTENTS"))
-        return request;
-    request.probe = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, request.probe, root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    askWindowManager(connection, request.probe, atom(connection, "_NET_REQUEST_FRAME_EXTENTS"), {});
-    xcb_flush(connection);
-    request.sent.start();
-    return request;
+    const auto supported = values32(connection_, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), atom(hint)) != supported.end();
 }
 
 QMargins marginsFrom(const std::vector<uint32_t> &values)
@@ -92,38 +80,10 @@ QMargins marginsFrom(const std::vector<uint32_t> &values)
     return {int(values[0]), int(values[2]), int(values[1]), int(values[3])};
 }
 
-std::optional<QMargins> awaitFrameExtents(xcb_connection_t *connection, const FrameRequest &request)
-{
-    using namespace std::chrono_literals;
-    // Long enough for a manager that answers, even on a loaded machine; one that never answers must not
-    // hold back the first paint. A late or missing answer is made good once the real frame is known.
-    constexpr auto answerBound = 75ms;
-    if (request.probe == XCB_NONE)
-        return QMargins();
-
-    // Qt's event thread owns this connection's events, so poll the property instead of waiting for its change.
-    const xcb_atom_t extentsAtom = atom(connection, "_NET_FRAME_EXTENTS");
-    std::optional<QMargins> extents;
-    for (;;) {
-        const auto values = values32(connection, request.probe, extentsAtom, XCB_ATOM_CARDINAL);
-        if (values.size() == 4) {
-            extents = marginsFrom(values);
-            break;
-        }
-        if (std::chrono::milliseconds(request.sent.elapsed()) > answerBound)
-            break;
-        std::this_thread::sleep_for(200us);
-    }
-    xcb_destroy_window(connection, request.probe);
-    xcb_flush(connection);
-    return extents;
-}
-
 // The frame a window manager drew around the window without publishing it: the window's place in its
 // reparenting window, the ancestor that is a child of the root. Nothing while the window is not reparented.
-std::optional<QMargins> drawnFrame(xcb_connection_t *connection, xcb_window_t window)
+std::optional<QMargins> drawnFrame(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window)
 {
-    const xcb_window_t root = rootWindow(connection);
     xcb_window_t frame = window;
     for (;;) {
         const Reply<xcb_query_tree_reply_t> tree(
@@ -154,36 +114,23 @@ std::optional<QMargins> drawnFrame(xcb_connection_t *connection, xcb_window_t wi
 class WindowWatch : public QAbstractNativeEventFilter
 {
 public:
-    explicit WindowWatch(xcb_connection_t *connection)
-        : connection_(connection), extentsAtom_(atom(connection, "_NET_FRAME_EXTENTS")),
-          stateAtom_(atom(connection, "WM_STATE")), actionsAtom_(atom(connection, "_NET_WM_ALLOWED_ACTIONS"))
+    // What is to be called for one window, and the last frame it was given.
+    struct Watched
+    {
+        std::function<void(QMargins)> onFrame;
+        std::function<void()> onActions;
+        std::function<void()> whenWithdrawn; // once
+        std::function<void()> whenMapped;    // once
+        std::optional<QMargins> frame;
+    };
+
+    explicit WindowWatch(Connection &x11)
+        : x11_(x11), extentsAtom_(x11.atom("_NET_FRAME_EXTENTS")), stateAtom_(x11.atom("WM_STATE")),
+          actionsAtom_(x11.atom("_NET_WM_ALLOWED_ACTIONS"))
     {}
 
-    void watchFrame(xcb_window_t window, std::function<void(QMargins)> onFrame)
-    {
-        frameWatches_[window] = std::move(onFrame);
-    }
-
-    void watchWithdrawal(xcb_window_t window, std::function<void()> then)
-    {
-        withdrawalWatches_[window] = std::move(then);
-    }
-
-    void watchActions(xcb_window_t window, std::function<void()> onChange)
-    {
-        actionWatches_[window] = std::move(onChange);
-    }
-
-    void watchMapping(xcb_window_t window, std::function<void()> then) { mapWatches_[window] = std::move(then); }
-
-    void forget(xcb_window_t window)
-    {
-        frameWatches_.erase(window);
-        withdrawalWatches_.erase(window);
-        frames_.erase(window);
-        actionWatches_.erase(window);
-        mapWatches_.erase(window);
-    }
+    Watched &operator[](xcb_window_t window) { return watched_[window]; }
+    void forget(xcb_window_t window) { watched_.erase(window); }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
@@ -195,7 +142,7 @@ public:
             const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
             // Handed back to the root: the manager has let go, whatever it leaves in WM_STATE (fluxbox
             // leaves a window withdrawn while iconified marked Iconic).
-            if (reparent->parent == rootWindow(connection_))
+            if (reparent->parent == x11_.root())
                 letGo(reparent->window);
             putBackAtFrameCorner(reparent);
             return false;
@@ -205,19 +152,22 @@ public:
         if (type != XCB_PROPERTY_NOTIFY)
             return false;
         const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE) {
-            if (const auto found = frameWatches_.find(change->window); found != frameWatches_.end()) {
-                const auto values = values32(connection_, change->window, extentsAtom_, XCB_ATOM_CARDINAL);
-                if (values.size() == 4) {
-                    frames_[change->window] = marginsFrom(values);
-                    found->second(marginsFrom(values));
-                }
+        const auto found = watched_.find(change->window);
+        if (found == watched_.end())
+            return false;
+        Watched &watched = found->second;
+        if (change->atom == extentsAtom_ && change->state == XCB_PROPERTY_NEW_VALUE && watched.onFrame) {
+            const auto values = values32(x11_.get(), change->window, extentsAtom_, XCB_ATOM_CARDINAL);
+            if (values.size() == 4) {
+                watched.frame = marginsFrom(values);
+                const auto onFrame = watched.onFrame; // the call may forget the window
+                onFrame(marginsFrom(values));
             }
-        } else if (change->atom == actionsAtom_) {
-            if (const auto found = actionWatches_.find(change->window); found != actionWatches_.end())
-                found->second();
+        } else if (change->atom == actionsAtom_ && watched.onActions) {
+            const auto onActions = watched.onActions;
+            onActions();
         } else if (change->atom == stateAtom_) {
-            if (withdrawalWatches_.count(change->window) && withdrawn(change))
+            if (watched.whenWithdrawn && withdrawn(change))
                 letGo(change->window);
         }
         return false; // Qt reads these too
@@ -226,11 +176,10 @@ public:
 private:
     void letGo(xcb_window_t window)
     {
-        const auto found = withdrawalWatches_.find(window);
-        if (found == withdrawalWatches_.end())
+        const auto found = watched_.find(window);
+        if (found == watched_.end() || !found->second.whenWithdrawn)
             return;
-        const auto then = std::move(found->second);
-        withdrawalWatches_.erase(found);
+        const auto then = std::exchange(found->second.whenWithdrawn, nullptr);
         then();
     }
 
@@ -240,11 +189,11 @@ private:
     // lower and to the right. The window is moved to where its gravity puts it.
     void putBackAtFrameCorner(const xcb_reparent_notify_event_t *event)
     {
-        const auto frame = frames_.find(event->window);
-        if (frame == frames_.end() || event->parent != rootWindow(connection_))
+        const auto found = watched_.find(event->window);
+        if (found == watched_.end() || !found->second.frame || event->parent != x11_.root())
             return;
-        const QPoint frameOffset(frame->second.left(), frame->second.top());
-        frames_.erase(frame);
+        const QMargins frame = *std::exchange(found->second.frame, std::nullopt);
+        const QPoint frameOffset(frame.left(), frame.top());
         const QWidget *form = QWidget::find(event->window);
         if (!form || !form->isVisible())
             return; // withdrawn because it was hidden: Qt maps it again at its own place
@@ -254,24 +203,25 @@ private:
             return; // handed back by its gravity
         const QPoint corner = at - frameOffset;
         const uint32_t place[] = {uint32_t(corner.x()), uint32_t(corner.y())};
-        xcb_configure_window(connection_, event->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
-        xcb_flush(connection_);
+        xcb_configure_window(x11_.get(), event->window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        xcb_flush(x11_.get());
     }
 
     // A window manager that publishes no frame (or none at all, without EWMH) still draws one: it is
     // known once the window is mapped in it.
     void mapped(xcb_window_t window)
     {
-        if (const auto waiting = mapWatches_.find(window); waiting != mapWatches_.end()) {
-            const auto then = std::move(waiting->second);
-            mapWatches_.erase(waiting);
+        if (const auto found = watched_.find(window); found != watched_.end() && found->second.whenMapped) {
+            const auto then = std::exchange(found->second.whenMapped, nullptr);
             then();
         }
-        const auto found = frameWatches_.find(window);
-        if (found == frameWatches_.end() || managerSupports(connection_, rootWindow(connection_), "_NET_FRAME_EXTENTS"))
+        const auto found = watched_.find(window); // then() may have forgotten it
+        if (found == watched_.end() || !found->second.onFrame || x11_.managerSupports("_NET_FRAME_EXTENTS"))
             return;
-        if (const auto frame = drawnFrame(connection_, window))
-            found->second(*frame);
+        if (const auto frame = drawnFrame(x11_.get(), x11_.root(), window)) {
+            const auto onFrame = found->second.onFrame;
+            onFrame(*frame);
+        }
     }
 
     bool withdrawn(const xcb_property_notify_event_t *change) const
@@ -281,37 +231,17 @@ private:
         // Read from the reply, not through values32(): GCC 12 at -O2 warns falsely of a free of memory
         // that was not allocated (-Wfree-nonheap-object) on the vector here.
         const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, change->window, stateAtom_, stateAtom_, 0, 1), nullptr));
+            x11_.get(), xcb_get_property(x11_.get(), 0, change->window, stateAtom_, stateAtom_, 0, 1), nullptr));
         return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4
                && *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == 0;
     }
 
-    xcb_connection_t *connection_;
+    Connection &x11_;
     xcb_atom_t extentsAtom_;
     xcb_atom_t stateAtom_;
     xcb_atom_t actionsAtom_;
-    std::map<xcb_window_t, std::function<void(QMargins)>> frameWatches_;
-    std::map<xcb_window_t, std::function<void()>> withdrawalWatches_;
-    std::map<xcb_window_t, QMargins> frames_; // the last frame each watched window was given
-    std::map<xcb_window_t, std::function<void()>> actionWatches_;
-    std::map<xcb_window_t, std::function<void()>> mapWatches_;
+    std::map<xcb_window_t, Watched> watched_;
 };
-
-WindowWatch *windowWatch(xcb_connection_t *connection)
-{
-    static auto *watch = [connection] {
-        auto *filter = new WindowWatch(connection);
-        qApp->installNativeEventFilter(filter);
-        return filter;
-    }();
-    return watch;
-}
-
-std::optional<FrameRequest> &pendingRequest()
-{
-    static std::optional<FrameRequest> request;
-    return request;
-}
 
 // The pixel value of a colour in a true-colour visual; nothing for a visual of another class. Bits outside
 // the colour masks (the alpha of a 32-bit visual) are set, for an opaque pixel.
@@ -342,64 +272,143 @@ std::optional<uint32_t> pixelOf(xcb_connection_t *connection, xcb_visualid_t vis
     return std::nullopt;
 }
 
-} // namespace
-
-namespace WindowManager {
-
-void requestFrameExtents()
+xcb_window_t nativeWindow(QWidget *window)
 {
-    if (xcb_connection_t *connection = x11Connection(); connection && !pendingRequest())
-        pendingRequest() = sendFrameRequest(connection);
+    return static_cast<xcb_window_t>(window->winId());
 }
 
-std::optional<QMargins> frameExtents()
+// The window system on Qt's xcb connection: what it has learnt and what it watches lives as long as it does.
+class X11WindowSystem : public WindowSystem
 {
-    static const std::optional<QMargins> extents = []() -> std::optional<QMargins> {
-        xcb_connection_t *connection = x11Connection();
-        if (!connection)
-            return QMargins();
+public:
+    X11WindowSystem(QObject *application, xcb_connection_t *connection)
+        : WindowSystem(application), x11_(connection), watch_(x11_)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(&watch_);
+    }
+
+    ~X11WindowSystem() override
+    {
+        QCoreApplication::instance()->removeNativeEventFilter(&watch_);
+        if (request_.probe != XCB_NONE) {
+            xcb_destroy_window(x11_.get(), request_.probe);
+            xcb_flush(x11_.get());
+        }
+    }
+
+    X11WindowSystem(const X11WindowSystem &) = delete;
+    X11WindowSystem &operator=(const X11WindowSystem &) = delete;
+
+    void requestFrameExtents() override;
+    std::optional<QMargins> frameExtents() override;
+    void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame) override
+    {
+        watch_[nativeWindow(window)].onFrame = std::move(onFrame);
+    }
+    void watchAllowedActions(QWidget *window, std::function<void()> onChange) override
+    {
+        watch_[nativeWindow(window)].onActions = std::move(onChange);
+    }
+    bool offersFewerActions(QWidget *window, QWidget *other) override;
+    bool takesMinimiseWithoutEntry() override;
+    quint32 runningManager() override { return x11_.checkWindow().value_or(XCB_NONE); }
+    void setBackground(QWidget *window, QColor colour) override;
+    void whenWithdrawn(QWidget *window, std::function<void()> then) override
+    {
+        watch_[nativeWindow(window)].whenWithdrawn = std::move(then);
+    }
+    void whenMapped(QWidget *window, std::function<void()> then) override
+    {
+        watch_[nativeWindow(window)].whenMapped = std::move(then);
+    }
+    void forget(QWidget *window) override
+    {
+        if (window->internalWinId())
+            watch_.forget(static_cast<xcb_window_t>(window->internalWinId()));
+    }
+    void setInTaskbar(QWidget *window, bool inTaskbar) override;
+    bool inTaskbar(QWidget *window) override;
+    bool keepsOutOfTaskbar() override { return x11_.managerSupports("_NET_WM_STATE_SKIP_TASKBAR"); }
+    bool isOnScreen(QWidget *window) override;
+    void setInitialState(QWidget *window, bool iconic) override;
+    bool resizeInPlace(QWidget *window, QSize nativeSize) override;
+    QByteArray accessibilityBusAddress() override
+    {
+        return QByteArray::fromStdString(
+            xcbhelpers::text(x11_.get(), x11_.root(), x11_.atom("AT_SPI_BUS"), XCB_ATOM_STRING));
+    }
+
+private:
+    std::optional<QMargins> awaitFrameExtents();
+
+    Connection x11_;
+    WindowWatch watch_;
+    // The request, made for a throw-away window that is never mapped: its frame is the forms' frame.
+    struct FrameRequest
+    {
+        bool sent = false;
+        xcb_window_t probe = XCB_NONE; // until the answer is read
+        std::chrono::steady_clock::time_point at;
+    };
+    FrameRequest request_;
+    std::optional<std::optional<QMargins>> frameExtents_; // learnt once
+};
+
+void X11WindowSystem::requestFrameExtents()
+{
+    if (request_.sent)
+        return;
+    request_.sent = true;
+    if (!x11_.managerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+        return;
+    xcb_connection_t *connection = x11_.get();
+    request_.probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, request_.probe, x11_.root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    askWindowManager(connection, request_.probe, x11_.atom("_NET_REQUEST_FRAME_EXTENTS"), {});
+    xcb_flush(connection);
+    request_.at = std::chrono::steady_clock::now();
+}
+
+std::optional<QMargins> X11WindowSystem::frameExtents()
+{
+    if (!frameExtents_) {
         requestFrameExtents();
-        return awaitFrameExtents(connection, *pendingRequest());
-    }();
+        frameExtents_ = awaitFrameExtents();
+    }
+    return *frameExtents_;
+}
+
+// A late or missing answer is made good once the real frame is known.
+std::optional<QMargins> X11WindowSystem::awaitFrameExtents()
+{
+    if (request_.probe == XCB_NONE)
+        return QMargins();
+    // Qt's event thread owns this connection's events, so poll the property instead of waiting for its change.
+    xcb_connection_t *connection = x11_.get();
+    const xcb_atom_t extentsAtom = x11_.atom("_NET_FRAME_EXTENTS");
+    std::optional<QMargins> extents;
+    for (;;) {
+        const auto values = values32(connection, request_.probe, extentsAtom, XCB_ATOM_CARDINAL);
+        if (values.size() == 4) {
+            extents = marginsFrom(values);
+            break;
+        }
+        if (std::chrono::steady_clock::now() - request_.at > Timings::FrameAnswerBound)
+            break;
+        std::this_thread::sleep_for(Timings::FrameAnswerPoll);
+    }
+    xcb_destroy_window(connection, std::exchange(request_.probe, XCB_NONE));
+    xcb_flush(connection);
     return extents;
 }
 
-void watchFrameExtents(QWidget *window, std::function<void(QMargins)> onFrame)
+void X11WindowSystem::setInTaskbar(QWidget *window, bool inTaskbar)
 {
-    if (xcb_connection_t *connection = x11Connection())
-        windowWatch(connection)->watchFrame(static_cast<xcb_window_t>(window->winId()), std::move(onFrame));
-}
-
-void forget(QWidget *window)
-{
-    if (xcb_connection_t *connection = x11Connection(); connection && window->internalWinId())
-        windowWatch(connection)->forget(static_cast<xcb_window_t>(window->internalWinId()));
-}
-
-void whenWithdrawn(QWidget *window, std::function<void()> then)
-{
-    if (xcb_connection_t *connection = x11Connection())
-        windowWatch(connection)->watchWithdrawal(static_cast<xcb_window_t>(window->winId()), std::move(then));
-    else
-        then();
-}
-
-void whenMapped(QWidget *window, std::function<void()> then)
-{
-    if (xcb_connection_t *connection = x11Connection())
-        windowWatch(connection)->watchMapping(static_cast<xcb_window_t>(window->winId()), std::move(then));
-    else
-        then();
-}
-
-void setInTaskbar(QWidget *window, bool inTaskbar)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_connection_t *connection = x11_.get();
+    const xcb_window_t id = nativeWindow(window);
+    const xcb_atom_t state = x11_.atom("_NET_WM_STATE");
+    const xcb_atom_t skip = x11_.atom("_NET_WM_STATE_SKIP_TASKBAR");
     if (window->isVisible()) {
         // The window manager owns the state of a window it manages (mapped or iconified).
         constexpr uint32_t remove = 0, add = 1, fromApplication = 1;
@@ -420,43 +429,36 @@ void setInTaskbar(QWidget *window, bool inTaskbar)
     xcb_flush(connection);
 }
 
-bool inTaskbar(QWidget *window)
+bool X11WindowSystem::inTaskbar(QWidget *window)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->internalWinId())
+    if (!window->internalWinId())
         return true;
     const auto states
-        = values32(connection, xcb_window_t(window->internalWinId()), atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
-    return std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
+        = values32(x11_.get(), xcb_window_t(window->internalWinId()), x11_.atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), x11_.atom("_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
 }
 
-bool keepsOutOfTaskbar()
+bool X11WindowSystem::isOnScreen(QWidget *window)
 {
-    xcb_connection_t *connection = x11Connection();
-    return connection && managerSupports(connection, rootWindow(connection), "_NET_WM_STATE_SKIP_TASKBAR");
-}
-
-bool isOnScreen(QWidget *window)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->internalWinId())
+    if (!window->internalWinId())
         return window->isVisible() && !window->isMinimized();
+    xcb_connection_t *connection = x11_.get();
     const auto id = static_cast<xcb_window_t>(window->internalWinId());
     const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
-    const xcb_atom_t state = atom(connection, "WM_STATE");
+    const xcb_atom_t state = x11_.atom("WM_STATE");
     const auto values = values32(connection, id, state, state);
     constexpr uint32_t iconicState = 3;
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
            && (values.empty() || values[0] != iconicState);
 }
 
-void setInitialState(QWidget *window, bool iconic)
+void X11WindowSystem::setInitialState(QWidget *window, bool iconic)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || window->isVisible())
+    if (window->isVisible())
         return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_connection_t *connection = x11_.get();
+    const xcb_window_t id = nativeWindow(window);
     constexpr uint32_t stateHint = 1u << 1, normalState = 1, iconicState = 3;
     constexpr size_t hintsLength = 9; // flags, input, initial state, icon pixmap, window, x, y, mask, group
     auto hints = values32(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
@@ -468,31 +470,23 @@ void setInitialState(QWidget *window, bool iconic)
     xcb_flush(connection);
 }
 
-bool resizeInPlace(QWidget *window, QSize nativeSize)
+bool X11WindowSystem::resizeInPlace(QWidget *window, QSize nativeSize)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->internalWinId())
+    if (!window->internalWinId())
         return false;
     const uint32_t values[] = {uint32_t(nativeSize.width()), uint32_t(nativeSize.height())};
-    xcb_configure_window(connection, static_cast<xcb_window_t>(window->internalWinId()),
+    xcb_configure_window(x11_.get(), static_cast<xcb_window_t>(window->internalWinId()),
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    return xcb_flush(connection) > 0; // not sent on a connection that has failed
+    return xcb_flush(x11_.get()) > 0; // not sent on a connection that has failed
 }
 
-void watchAllowedActions(QWidget *window, std::function<void()> onChange)
+bool X11WindowSystem::offersFewerActions(QWidget *window, QWidget *other)
 {
-    if (xcb_connection_t *connection = x11Connection())
-        windowWatch(connection)->watchActions(static_cast<xcb_window_t>(window->winId()), std::move(onChange));
-}
-
-bool offersFewerActions(QWidget *window, QWidget *other)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !window->internalWinId() || !other->internalWinId())
+    if (!window->internalWinId() || !other->internalWinId())
         return false;
-    const xcb_atom_t allowed = atom(connection, "_NET_WM_ALLOWED_ACTIONS");
-    auto actions = values32(connection, xcb_window_t(window->internalWinId()), allowed, XCB_ATOM_ATOM);
-    auto others = values32(connection, xcb_window_t(other->internalWinId()), allowed, XCB_ATOM_ATOM);
+    const xcb_atom_t allowed = x11_.atom("_NET_WM_ALLOWED_ACTIONS");
+    auto actions = values32(x11_.get(), xcb_window_t(window->internalWinId()), allowed, XCB_ATOM_ATOM);
+    auto others = values32(x11_.get(), xcb_window_t(other->internalWinId()), allowed, XCB_ATOM_ATOM);
     if (actions.empty() || others.empty())
         return false;
     std::sort(actions.begin(), actions.end());
@@ -500,29 +494,18 @@ bool offersFewerActions(QWidget *window, QWidget *other)
     return !std::includes(actions.begin(), actions.end(), others.begin(), others.end());
 }
 
-bool takesMinimiseWithoutEntry()
+bool X11WindowSystem::takesMinimiseWithoutEntry()
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return false;
-    const auto check = checkWindow(connection, rootWindow(connection));
+    const auto check = x11_.checkWindow();
     return check
            && KnownManagers::takesMinimiseWithoutEntry(
-               xcbhelpers::text(connection, *check, atom(connection, "_NET_WM_NAME"), atom(connection, "UTF8_STRING")));
+               xcbhelpers::text(x11_.get(), *check, x11_.atom("_NET_WM_NAME"), x11_.atom("UTF8_STRING")));
 }
 
-quint32 runningManager()
+void X11WindowSystem::setBackground(QWidget *window, QColor colour)
 {
-    xcb_connection_t *connection = x11Connection();
-    return connection ? checkWindow(connection, rootWindow(connection)).value_or(XCB_NONE) : 0;
-}
-
-void setBackground(QWidget *window, QColor colour)
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_connection_t *connection = x11_.get();
+    const xcb_window_t id = nativeWindow(window);
     const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
     if (!attributes)
@@ -534,13 +517,14 @@ void setBackground(QWidget *window, QColor colour)
     xcb_flush(connection);
 }
 
-QByteArray accessibilityBusAddress()
-{
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return {};
-    return QByteArray::fromStdString(
-        xcbhelpers::text(connection, rootWindow(connection), atom(connection, "AT_SPI_BUS"), XCB_ATOM_STRING));
-}
+} // namespace
 
-} // namespace WindowManager
+std::unique_ptr<WindowSystem> makeX11WindowSystem(QObject *parent)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qGuiApp)
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return nullptr;
+    return std::make_unique<X11WindowSystem>(parent, x11->connection());
+}

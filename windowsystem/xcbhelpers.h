@@ -25,7 +25,8 @@ template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 // window manager there is the one to ask; another screen may have another or none.
 inline xcb_window_t rootWindow(xcb_connection_t *connection)
 {
-    static const int screen = [] {
+    // Read each time: another connection in the process may be to another display.
+    const int screen = [] {
         char *host = nullptr;
         int display = 0, number = 0;
         if (!xcb_parse_display(nullptr, &host, &display, &number))
