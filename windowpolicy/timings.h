@@ -8,8 +8,8 @@ namespace Timings {
 
 using namespace std::chrono_literals;
 
-// The frame's answer for the throw-away window: long enough for a manager that answers on a loaded machine;
-// one that never answers must not hold back the first paint.
+// The frame's answer for the throw-away window: icewm, jwm, metacity, marco, mutter, openbox and xfwm4 answered in
+// 0.4-21 ms (15 cores, load 9), fluxbox never; one that never answers must not hold back the first paint.
 inline constexpr auto FrameAnswerBound = 75ms;
 inline constexpr auto FrameAnswerPoll = 200us;
 
