@@ -9,8 +9,8 @@ import time
 
 from gi.repository import Gio, GLib
 
-from desktop import start_session_bus
-from programtest import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
+from harness.desktop import start_session_bus
+from harness.launcher import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
 from test_stalls import StallFixture
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"

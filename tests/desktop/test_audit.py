@@ -5,8 +5,8 @@ import re
 import subprocess
 import unittest
 
-from expected_lines import lines
-from programtest import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.expected_lines import lines
+from harness.launcher import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 # Where a successful open may point. Everything here is read by the toolkit or the C library.
 def allowed_prefixes(env):

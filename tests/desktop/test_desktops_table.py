@@ -5,7 +5,7 @@ import os
 import re
 import unittest
 
-import desktop
+from harness import desktop
 
 DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "window-managers.md")
 OPT_IN = " (opt-in)"

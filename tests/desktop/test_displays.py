@@ -8,9 +8,9 @@ import time
 
 from Xlib import X, display, protocol
 
-import expected_lines
-from desktop import XFWM4, Desktop
-from programtest import FORM1_OUTER, FORM2_OUTER, PROGRAM, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
+from harness import expected_lines
+from harness.desktop import XFWM4, Desktop
+from harness.launcher import FORM1_OUTER, FORM2_OUTER, PROGRAM, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 
 SETTLE = 10  # for a window manager's frame to be in place once it has taken the window
 

@@ -4,7 +4,7 @@ import os
 import re
 import unittest
 
-from programtest import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.launcher import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 # The folders the program is built from, as the build found them (PROGRAM_ROOMS, comma-separated).
 ROOMS = [room for room in os.environ.get("PROGRAM_ROOMS", "").split(",") if room]

@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import without_display
+from harness.desktop import without_display
 
 PROGRAM = os.environ.get("PROGRAM", "")
 

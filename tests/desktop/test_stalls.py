@@ -10,9 +10,9 @@ import tempfile
 import threading
 import time
 
-from desktop import start_session_bus, without_display
-from expected_lines import lines
-from programtest import tearDownModule, PROGRAM, ProgramTest, signal, unittest, wait_for  # noqa: F401
+from harness.desktop import start_session_bus, without_display
+from harness.expected_lines import lines
+from harness.launcher import tearDownModule, PROGRAM, ProgramTest, signal, unittest, wait_for  # noqa: F401
 
 UNHANDLED_BOUND = 2.0  # a caught termination signal the event loop has not taken by then ends the process
 SLACK = 2.0

@@ -9,10 +9,10 @@ import sys
 import time
 import unittest
 
-import desktop
+from harness import desktop
 
-from expected_lines import lines
-from programtest import ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.expected_lines import lines
+from harness.launcher import ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 ACTIONS = int(os.environ.get("STORM_ACTIONS", "20000"))
 _seed = os.environ.get("STORM_SEED", "20261218")

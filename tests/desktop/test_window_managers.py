@@ -7,9 +7,9 @@ import signal
 import sys
 import time
 
-import desktop
-from expected_lines import lines
-from programtest import FORM1_OUTER, FORM2_OUTER, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
+from harness import desktop
+from harness.expected_lines import lines
+from harness.launcher import FORM1_OUTER, FORM2_OUTER, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 GRID_EXTENT = (540, 360)

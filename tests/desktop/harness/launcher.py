@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import DEFAULT_TIMEOUT, Desktop, backtrace, wait_for
+from .desktop import DEFAULT_TIMEOUT, Desktop, backtrace, wait_for
 
 PROGRAM = os.environ.get("PROGRAM", "")
 
@@ -42,7 +42,7 @@ class ProgramTest(unittest.TestCase):
             raise unittest.SkipTest("PROGRAM names no executable")
         if cls.window_manager:
             cls.desktop = shared_desktop()
-            from accessible import Accessible
+            from .accessible import Accessible
             cls.Accessible = Accessible
         else:
             cls.desktop = Desktop(window_manager=False)
