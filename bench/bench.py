@@ -14,7 +14,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
-from harness.desktop import Desktop, wait_for  # noqa: E402
+from harness.desktop import Desktop  # noqa: E402
+from harness.xserver import wait_for  # noqa: E402
 
 build = os.path.abspath(sys.argv[1])
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15

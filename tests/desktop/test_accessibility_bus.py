@@ -9,7 +9,7 @@ import time
 
 from gi.repository import Gio, GLib
 
-from harness.desktop import start_session_bus
+from harness.bus import start_session_bus
 from harness.launcher import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
 from test_stalls import StallFixture
 

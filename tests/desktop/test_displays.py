@@ -9,7 +9,8 @@ import time
 from Xlib import X, display, protocol
 
 from harness import expected_lines
-from harness.desktop import XFWM4, Desktop
+from harness.desktop import Desktop
+from harness.desktops import XFWM4
 from harness.launcher import FORM1_OUTER, FORM2_OUTER, PROGRAM, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 
 SETTLE = 10  # for a window manager's frame to be in place once it has taken the window

@@ -2,7 +2,8 @@
 import os
 import subprocess
 
-from harness.desktop import luck, without_display
+from harness.luck import luck
+from harness.xserver import without_display
 from harness.expected_lines import lines
 from harness.launcher import tearDownModule, FORM1_OUTER, PROGRAM, ProgramTest, signal, unittest, wait_for
 

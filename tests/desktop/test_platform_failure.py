@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness.desktop import without_display
+from harness.xserver import without_display
 
 PROGRAM = os.environ.get("PROGRAM", "")
 

@@ -11,7 +11,7 @@ import subprocess
 import sys
 import threading
 
-from harness.desktop import luck
+from harness.luck import luck
 from harness.expected_lines import lines
 from harness.launcher import ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 

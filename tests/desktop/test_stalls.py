@@ -10,7 +10,8 @@ import tempfile
 import threading
 import time
 
-from harness.desktop import start_session_bus, without_display
+from harness.bus import start_session_bus
+from harness.xserver import without_display
 from harness.expected_lines import lines
 from harness.launcher import tearDownModule, PROGRAM, ProgramTest, signal, unittest, wait_for  # noqa: F401
 

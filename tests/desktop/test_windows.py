@@ -8,7 +8,7 @@ import time
 
 from Xlib import X
 
-from harness.desktop import RequestRecorder
+from harness.ewmh import RequestRecorder
 from harness.expected_lines import lines
 from harness.launcher import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
 

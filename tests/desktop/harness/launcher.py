@@ -5,7 +5,8 @@ import subprocess
 import time
 import unittest
 
-from .desktop import DEFAULT_TIMEOUT, Desktop, backtrace, wait_for
+from .desktop import Desktop
+from .xserver import DEFAULT_TIMEOUT, backtrace, wait_for
 
 PROGRAM = os.environ.get("PROGRAM", "")
 
