@@ -11,7 +11,7 @@ from gi.repository import Gio, GLib
 
 from harness.bus import start_session_bus
 from harness.launcher import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
-from test_stalls import StallFixture
+from harness.stalls import StallFixture
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 WINDOW_BOUND = 1.0   # whatever the accessibility bus does, on a machine that starts the program in 0.3 s
