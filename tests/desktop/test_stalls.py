@@ -151,7 +151,7 @@ class WaylandOnly(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="wayland-test-")
         os.chmod(self.tmp, 0o700)
         self.log = os.path.join(self.tmp, "weston.log")
-        self.env = {k: v for k, v in without_display(os.environ).items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+        self.env = without_display(os.environ, "DBUS_SESSION_BUS_ADDRESS")
         self.env.update(XDG_RUNTIME_DIR=self.tmp, HOME=self.tmp)
         with open(self.log, "w") as log:
             self.weston = subprocess.Popen(

@@ -1,5 +1,6 @@
 """Private D-Bus daemons: the desktop's session bus (which starts the accessibility bus on the first
 request for it) and, for the desktops that need one, an empty system bus."""
+import os
 import subprocess
 
 from .xserver import _read_line
@@ -28,3 +29,12 @@ def start_bus(arguments, env):
 def start_session_bus(directory, env):
     """A private session bus listening in the directory."""
     return start_bus(["--session", f"--address=unix:dir={directory}"], env)
+
+
+def start_system_bus(directory, env):
+    """An empty bus as the system bus (GNOME Shell and muffin abort without one), its configuration and
+    socket in the directory."""
+    config = os.path.join(directory, "system-bus.conf")
+    with open(config, "w") as f:
+        f.write(EMPTY_BUS_CONFIG.format(socket=os.path.join(directory, "system_bus_socket")))
+    return start_bus([f"--config-file={config}"], env)

@@ -6,8 +6,8 @@ import os
 import signal
 import tempfile
 
-from .bus import EMPTY_BUS_CONFIG, start_bus, start_session_bus
-from .desktops import COMPOSITORS, DESKTOPS, PANELS, Helper, _write
+from .bus import start_session_bus, start_system_bus
+from .desktops import COMPOSITORS, DESKTOPS, PANELS, Helper
 from .ewmh import Ewmh
 from .managers import Managers
 from .xserver import XServer, backtrace, without_display
@@ -66,7 +66,7 @@ class Desktop(XServer, Managers, Ewmh):
         # A Wayland desktop's X server is its compositor's XWayland, known once the compositor runs.
         x11 = {} if self.session.wayland else self._start_xvfb()
 
-        env = {k: v for k, v in without_display(os.environ).items() if k != "SESSION_MANAGER"}
+        env = without_display(os.environ, "SESSION_MANAGER")
         env.update(**x11, XDG_RUNTIME_DIR=runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0",
                    HOME=self.tmp, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
         env.update(self.extra_env)
@@ -75,8 +75,7 @@ class Desktop(XServer, Managers, Ewmh):
         bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(runtime, env)
         self.processes.append(bus)
         if self.session.system_bus:
-            _write(self.tmp, "system-bus.conf", EMPTY_BUS_CONFIG.format(socket=f"{runtime}/system_bus_socket"))
-            system, env["DBUS_SYSTEM_BUS_ADDRESS"] = start_bus([f"--config-file={self.tmp}/system-bus.conf"], env)
+            system, env["DBUS_SYSTEM_BUS_ADDRESS"] = start_system_bus(runtime, env)
             self.processes.append(system)
 
         if self.window_manager:

@@ -75,9 +75,9 @@ def _end_group(pgid):
 DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")
 
 
-def without_display(env):
-    """The environment without anything that names a display."""
-    return {k: v for k, v in env.items() if k not in DISPLAY_VARIABLES}
+def without_display(env, *also):
+    """The environment without anything that names a display, nor the variables also names."""
+    return {k: v for k, v in env.items() if k not in DISPLAY_VARIABLES + also}
 
 
 def _read_line(stream, timeout, what):
