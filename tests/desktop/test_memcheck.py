@@ -44,9 +44,8 @@ class Memcheck(ProgramTest):
                 self.key("Right")
             self.key("space")
             if element == 1:
-                wait_for(lambda: any(d.title(w) == "Form2" for w in d.client_windows()), timeout=60,
-                         what="Form2 under valgrind")
-        d.run_text(["wmctrl", "-i", "-c", hex(form1)])
+                self.form2(timeout=60)
+        d.close(form1)
         self.assertEqual(self.exit_status(180), 0)
 
         report = open(log).read()
