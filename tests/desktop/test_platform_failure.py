@@ -6,9 +6,8 @@ import subprocess
 import tempfile
 import unittest
 
+from harness.launcher import PROGRAM
 from harness.xserver import without_display
-
-PROGRAM = os.environ.get("PROGRAM", "")
 
 
 class PlatformFailure(unittest.TestCase):
