@@ -14,7 +14,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
-from desktop import Desktop, wait_for  # noqa: E402
+from harness.desktop import Desktop  # noqa: E402
+from harness.xserver import wait_for  # noqa: E402
 
 build = os.path.abspath(sys.argv[1])
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
@@ -133,7 +134,7 @@ def button_centres(desktop, command):
     import pyatspi
     process = desktop.launch(*command)
     try:
-        from accessible import Accessible
+        from harness.accessible import Accessible
         buttons = Accessible(process.pid).buttons()
         centres = []
         for b in buttons:
@@ -247,7 +248,7 @@ def no_manager_clicks(command, centres, origin, runs):
 def gperiodic_hydrogen(desktop):
     """Hydrogen's button in gperiodic's window, from the inside's origin, read once over the accessibility
     bus: GTK 2 puts its widgets there only with its accessibility modules loaded, which the timed runs do not."""
-    from accessible import Accessible
+    from harness.accessible import Accessible
     process = desktop.launch(*programs["gperiodic"], env={"GTK_MODULES": "gail:atk-bridge"})
     try:
         reader = Accessible(process.pid)

@@ -11,7 +11,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
-from desktop import Desktop, wait_for  # noqa: E402
+from harness.desktop import Desktop  # noqa: E402
+from harness.xserver import wait_for  # noqa: E402
 
 MARGIN = 12  # desktop shown around the windows
 GAP = 16  # between the two windows

@@ -4,8 +4,8 @@ import unittest
 
 import pyatspi
 
-from expected_lines import SYMBOLS, lines
-from programtest import ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.expected_lines import SYMBOLS, lines
+from harness.launcher import ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 
 class Accessibility(ProgramTest):

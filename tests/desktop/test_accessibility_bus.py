@@ -9,9 +9,10 @@ import time
 
 from gi.repository import Gio, GLib
 
-from desktop import start_session_bus
-from programtest import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
-from test_stalls import StallFixture
+from harness.bus import start_session_bus
+from harness.launcher import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
+from harness.stalls import StallFixture
+from harness.xserver import without_display
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 WINDOW_BOUND = 1.0   # whatever the accessibility bus does, on a machine that starts the program in 0.3 s
@@ -54,11 +55,11 @@ class PrivateStack:
         self.parts = []  # (pid, process name), in the order they are ended
         directory = os.path.join(desktop.tmp, f"stack-{len(os.listdir(desktop.tmp))}")
         os.mkdir(directory, 0o700)
-        env = {k: v for k, v in desktop.env.items() if k not in ("DISPLAY", "AT_SPI_BUS_ADDRESS")}
+        # Without a display: the launcher would publish its bus on the shared desktop's root window.
+        env = without_display(desktop.env, "AT_SPI_BUS_ADDRESS")
         env["GSETTINGS_BACKEND"] = "memory"  # what the launcher is told to switch on stays with it
         self.session_daemon, self.session_address = start_session_bus(directory, env)
         env["DBUS_SESSION_BUS_ADDRESS"] = self.session_address
-        # Without DISPLAY: the launcher would publish its bus on the shared desktop's root window.
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL, start_new_session=True)
         self.parts.append((self.launcher.pid, "at-spi-bus-launcher"))

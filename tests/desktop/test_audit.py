@@ -2,11 +2,9 @@
 writing, no file opened beyond the toolkit's own reading, no listening socket, no child process."""
 import os
 import re
-import subprocess
 import unittest
 
-from expected_lines import lines
-from programtest import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.launcher import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 # Where a successful open may point. Everything here is read by the toolkit or the C library.
 def allowed_prefixes(env):
@@ -32,16 +30,14 @@ class Audit(ProgramTest):
         self.start(wrapper=["strace", "-f", "-qq", "-e", "trace=%file,%network,%process", "-o", log])
         form1 = self.form1
         self.key("space")  # H
-        form2 = wait_for(lambda: next((w for w in d.client_windows() if d.title(w) == "Form2"), None),
-                         what="Form2")
+        form2 = self.form2()
         for keys in (["Right", "space"], ["Right", "Right", "space"]):
             # The detail window takes the activation as it is shown: asked for Form1 before that, a slowed
             # program (strace, a loaded machine) gave it to Form2 afterwards and Form1 never came back.
             wait_for(lambda: d.active_window() == form2, what="Form2 active once shown")
-            d.run_text(["wmctrl", "-i", "-a", hex(form1)])
-            wait_for(lambda: d.active_window() == form1, what="Form1 active")
+            self.activate(form1)
             self.key(*keys)
-        d.run_text(["wmctrl", "-i", "-c", hex(form1)])
+        d.close(form1)
         self.assertEqual(self.exit_status(30), 0)
         trace = open(log).read()
 

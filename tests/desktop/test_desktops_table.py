@@ -1,11 +1,11 @@
-"""The summary table of docs/window-managers.md against DESKTOPS in desktop.py: one row per desktop, and what
-the table can state of it (manager, panel, opt-in, quirks, what follows from them) as desktop.py has it. No
+"""The summary table of docs/window-managers.md against DESKTOPS in harness/desktops.py: one row per desktop, and
+what the table can state of it (manager, panel, opt-in, quirks, what follows from them) as the table has it. No
 display: nothing is started."""
 import os
 import re
 import unittest
 
-import desktop
+from harness import desktops
 
 DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "window-managers.md")
 OPT_IN = " (opt-in)"
@@ -27,7 +27,7 @@ def program(cell):
 
 
 def stated(session):
-    """What the summary states of a desktop, by column, as desktop.py has it."""
+    """What the summary states of a desktop, by column, as harness/desktops.py has it."""
     quirks = session.quirks
     panel = session.panel if session.wm else ""  # the suite starts no panel without a window manager
     return {
@@ -36,7 +36,7 @@ def stated(session):
         "Panel": panel or None,
         "Quirks": sorted(quirk.label for quirk in quirks),
         "nothing iconifies": session.wm is None,
-        "no, for any client": desktop.Quirk.NO_ICONIFY_REQUESTS in quirks,
+        "no, for any client": desktops.Quirk.NO_ICONIFY_REQUESTS in quirks,
         "kept mapped": session.minimised_mapped,
         "tiled": session.tiling,
     }
@@ -64,12 +64,12 @@ class SummaryTable(unittest.TestCase):
 
     def test_one_row_per_desktop(self):
         names = [row["Desktop"].removesuffix(OPT_IN) for row in self.rows]
-        self.assertEqual(sorted(names), sorted(desktop.DESKTOPS), "rows against DESKTOPS")
+        self.assertEqual(sorted(names), sorted(desktops.DESKTOPS), "rows against DESKTOPS")
         self.assertEqual(len(names), len(set(names)), "a desktop with two rows")
 
     def test_each_row_states_its_desktop_as_the_suite_has_it(self):
         rows = {row["Desktop"].removesuffix(OPT_IN): row for row in self.rows}
-        for name, session in desktop.DESKTOPS.items():
+        for name, session in desktops.DESKTOPS.items():
             if name not in rows:
                 continue  # said by the test above
             expected, written = stated(session), read(rows[name])

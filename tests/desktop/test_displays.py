@@ -1,16 +1,16 @@
 """Displays less tidy than one screen with one window manager for the whole run: a second X screen that the
 window manager does not manage, and a window manager restarted under the running program, where the windows keep
 their stored outer frames; screens of fewer colours, and an X server that goes away."""
-import os
 import signal
 import subprocess
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, protocol
 
-import expected_lines
-from desktop import XFWM4, Desktop
-from programtest import FORM1_OUTER, FORM2_OUTER, PROGRAM, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
+from harness import expected_lines
+from harness.desktop import Desktop
+from harness.desktops import XFWM4
+from harness.launcher import FORM1_OUTER, FORM2_OUTER, PROGRAM, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 
 SETTLE = 10  # for a window manager's frame to be in place once it has taken the window
 
@@ -27,8 +27,7 @@ def frame_request_answered(desktop):
     """Waits until the window manager answers a frame-extents request for a window of the first screen: an
     answer a program that asked the wrong screen would take for its own. Asked again and again: one that has
     just started drops the first ones."""
-    os.environ["XAUTHORITY"] = desktop.env["XAUTHORITY"]
-    connection = display.Display(desktop.env["DISPLAY"])
+    connection = desktop.xlib_display()
     try:
         root = connection.screen(0).root
         window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)

@@ -2,8 +2,8 @@
 import subprocess
 import unittest
 
-from expected_lines import lines
-from programtest import FORM1_OUTER, FORM2_OUTER, ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.expected_lines import lines
+from harness.launcher import FORM1_OUTER, FORM2_OUTER, ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 BUTTON_CELLS = {"H": (0, 50), "He": (510, 50), "La": (70, 300), "No": (460, 330), "Une": (240, 230)}
 

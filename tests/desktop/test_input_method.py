@@ -7,8 +7,8 @@ import signal
 import subprocess
 import tempfile
 
-from programtest import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
-from test_stalls import StallFixture
+from harness.launcher import PROGRAM, tearDownModule, unittest, wait_for  # noqa: F401
+from harness.stalls import StallFixture
 
 WINDOW_BOUND = 1.0  # whatever the input method does, on a machine that starts the program in 0.3 s
 SLACK = 1.0

@@ -1,7 +1,7 @@
 """The installed program (from the staging install) starts and shows Form1 with its icon."""
 import unittest
 
-from programtest import FORM1_OUTER, ProgramTest, tearDownModule  # noqa: F401
+from harness.launcher import FORM1_OUTER, ProgramTest, tearDownModule  # noqa: F401
 
 
 class Installed(ProgramTest):

@@ -2,8 +2,8 @@
 that could scroll the client area."""
 import Xlib.X
 
-from expected_lines import lines
-from programtest import tearDownModule, ProgramTest, unittest, wait_for
+from harness.expected_lines import lines
+from harness.launcher import tearDownModule, ProgramTest, unittest, wait_for
 
 
 class MenuBar(ProgramTest):

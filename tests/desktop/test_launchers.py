@@ -3,9 +3,9 @@ resource limits too low to start with. It runs, ends on a signal, or says in one
 import os
 import signal
 
-from expected_lines import lines
-from programtest import tearDownModule, PROGRAM, unittest, wait_for  # noqa: F401
-from test_stalls import SLACK, UNHANDLED_BOUND, StallFixture, catches, shell
+from harness.expected_lines import lines
+from harness.launcher import tearDownModule, PROGRAM, unittest, wait_for  # noqa: F401
+from harness.stalls import SLACK, UNHANDLED_BOUND, StallFixture, catches, shell
 
 TERMINATION = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 STALE_SESSION_MANAGER = "local/nowhere:@/tmp/.ICE-unix/999999,unix/nowhere:/tmp/.ICE-unix/999999"

@@ -2,9 +2,10 @@
 import os
 import subprocess
 
-from desktop import luck, without_display
-from expected_lines import lines
-from programtest import tearDownModule, FORM1_OUTER, PROGRAM, ProgramTest, signal, unittest, wait_for
+from harness.luck import luck
+from harness.xserver import without_display
+from harness.expected_lines import lines
+from harness.launcher import tearDownModule, FORM1_OUTER, PROGRAM, ProgramTest, signal, unittest, wait_for
 
 
 class Ending(ProgramTest):

@@ -4,7 +4,7 @@ import os
 import re
 import unittest
 
-from programtest import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.launcher import PROGRAM, ProgramTest, tearDownModule, wait_for  # noqa: F401
 
 # The folders the program is built from, as the build found them (PROGRAM_ROOMS, comma-separated).
 ROOMS = [room for room in os.environ.get("PROGRAM_ROOMS", "").split(",") if room]
@@ -44,9 +44,8 @@ class Memcheck(ProgramTest):
                 self.key("Right")
             self.key("space")
             if element == 1:
-                wait_for(lambda: any(d.title(w) == "Form2" for w in d.client_windows()), timeout=60,
-                         what="Form2 under valgrind")
-        d.run_text(["wmctrl", "-i", "-c", hex(form1)])
+                self.form2(timeout=60)
+        d.close(form1)
         self.assertEqual(self.exit_status(180), 0)
 
         report = open(log).read()

@@ -6,9 +6,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import without_display
-
-PROGRAM = os.environ.get("PROGRAM", "")
+from harness.launcher import PROGRAM
+from harness.xserver import without_display
 
 
 class PlatformFailure(unittest.TestCase):

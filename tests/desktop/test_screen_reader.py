@@ -11,9 +11,9 @@ import subprocess
 import sys
 import threading
 
-from desktop import luck
-from expected_lines import lines
-from programtest import ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
+from harness.luck import luck
+from harness.expected_lines import lines
+from harness.launcher import ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
 
 UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{'")
 

@@ -9,10 +9,10 @@ import sys
 import time
 import unittest
 
-import desktop
-
-from expected_lines import lines
-from programtest import ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness import xserver
+from harness.expected_lines import lines
+from harness.launcher import ProgramTest, tearDownModule, wait_for  # noqa: F401
+from harness.luck import luck
 
 ACTIONS = int(os.environ.get("STORM_ACTIONS", "20000"))
 _seed = os.environ.get("STORM_SEED", "20261218")
@@ -39,10 +39,10 @@ class Storm(ProgramTest):
         if manager_status is not None:
             # The manager's own crash: openbox "received signal 11" in 2 storms of 50 on 2 cores. The
             # program outlives it and goes on once a manager runs again, as after a restart.
-            desktop.luck(f"{d.wm.name} ended during the storm (status {manager_status}): started again")
+            luck(f"{d.wm.name} ended during the storm (status {manager_status}): started again")
             d.restart_window_manager()
         # On a slow machine (or under the sanitizers) the program may still be working off the storm's events.
-        desktop.DEFAULT_TIMEOUT = 90
+        xserver.DEFAULT_TIMEOUT = 90
 
         # Still answering: bring Form1 back, click a known button, see exactly its lines.
         self.key("Escape", "Escape")  # close a window manager's menu the storm may have opened

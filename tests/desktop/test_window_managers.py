@@ -7,9 +7,11 @@ import signal
 import sys
 import time
 
-import desktop
-from expected_lines import lines
-from programtest import FORM1_OUTER, FORM2_OUTER, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
+from harness import desktops
+from harness.ewmh import StateRequests
+from harness.expected_lines import lines
+from harness.launcher import FORM1_OUTER, FORM2_OUTER, ProgramTest, tearDownModule, unittest, wait_for  # noqa: F401
+from harness.luck import luck
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 GRID_EXTENT = (540, 360)
@@ -190,7 +192,7 @@ class DesktopCases(ProgramTest):
     def assert_restored_at(self, form2, before):
         """Where a minimised Form2 comes back: where it was, but for openbox's placing it at times anew."""
         d = self.desktop
-        if desktop.Quirk.PLACES_ICONIC_MAPS_ANEW in d.session.quirks:
+        if desktops.Quirk.PLACES_ICONIC_MAPS_ANEW in d.session.quirks:
             self.assertEqual(d.outer_geometry(form2)[2:], before[2:])
             if d.outer_geometry(form2) != before:
                 note(f"{d.wm.name}: restored at {d.outer_geometry(form2)}, its own placement (was {before})")
@@ -237,7 +239,7 @@ class DesktopCases(ProgramTest):
             self.minimise(form2)
             wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
             return
-        with desktop.StateRequests(d, form2) as requests:
+        with StateRequests(d, form2) as requests:
             self.minimise(form2)
             wait_for(lambda: not d.is_viewable(form2), what="Form2 minimised")
             unlisted = self.longest_unlisted(form2)  # at once, not after a bound for a manager that never lets go
@@ -257,13 +259,13 @@ class DesktopCases(ProgramTest):
         d = self.desktop
         if not d.ewmh:
             d.xdotool("windowmap", str(window))
-        elif d.panel and d.panel.name == "tint2" and desktop.Quirk.PANEL_GETS_NO_CLICKS not in d.session.quirks:
+        elif d.panel and d.panel.name == "tint2" and desktops.Quirk.PANEL_GETS_NO_CLICKS not in d.session.quirks:
             entries = wait_for(lambda: window in self.taskbar() and self.taskbar(), what="the window's taskbar entry")
             d.click_panel_entry(entries.index(window))
             try:
                 wait_for(lambda: d.is_viewable(window), 10)
             except AssertionError:  # the panel dropped the click (a loaded machine): sent again as a pager would
-                desktop.luck(f"{d.session.name}: the click on {d.title(window)}'s entry was not acted on (WM_STATE "
+                luck(f"{d.session.name}: the click on {d.title(window)}'s entry was not acted on (WM_STATE "
                              f"{d.wm_state(window)}, {sorted(d.net_wm_state(window))}, active "
                              f"{d.title(d.active_window()) if d.active_window() else None}); the pager's request sent")
                 d.activate_as_panel(window)
@@ -275,7 +277,7 @@ class DesktopCases(ProgramTest):
     def can_iconify(self):
         """False, shown with an xterm, where the manager iconifies no client on request."""
         d = self.desktop
-        if d.window_manager and desktop.Quirk.NO_ICONIFY_REQUESTS not in d.session.quirks:
+        if d.window_manager and desktops.Quirk.NO_ICONIFY_REQUESTS not in d.session.quirks:
             return True
         if d.window_manager and not DesktopCases.iconify_shown_impossible:
             window = self.xterm()
@@ -291,7 +293,7 @@ class DesktopCases(ProgramTest):
     def iconic_map_takes_focus(self):
         """True, shown with an xterm, where the manager takes the keyboard away as a window is mapped iconified."""
         d = self.desktop
-        if desktop.Quirk.ICONIC_MAP_TAKES_FOCUS not in d.session.quirks:
+        if desktops.Quirk.ICONIC_MAP_TAKES_FOCUS not in d.session.quirks:
             return False
         if not DesktopCases.iconic_map_shown_taking_focus:
             xterm = self.xterm()
@@ -535,7 +537,7 @@ class DesktopCases(ProgramTest):
             self.skipTest(f"{d.session.name}: no maximise through EWMH requests; not tried")
         # Maximised, closed, shown again: maximised, and un-maximising gives back its size and place, also
         # where a plain client mapped again at its maximised size does not get them back.
-        if desktop.Quirk.STATE_ADD_TOGGLES in d.session.quirks:
+        if desktops.Quirk.STATE_ADD_TOGGLES in d.session.quirks:
             self.plain_window_unmaximised_by_a_second_add()
             self.skipTest(f"{d.session.name}: a request to add the maximised state toggles it, a plain window's "
                           "too, and Qt sends it twice; not tried")
@@ -595,7 +597,7 @@ class DesktopCases(ProgramTest):
 
 
 if __name__ == "__main__":
-    if not desktop.selected(os.environ.get("WINDOW_MANAGER", "openbox")):
+    if not desktops.selected(os.environ.get("WINDOW_MANAGER", "openbox")):
         print("an opt-in desktop: DESKTOPS=all runs it", file=sys.stderr)
         sys.exit(SKIPPED)
     unittest.main(verbosity=2)

@@ -8,9 +8,9 @@ import time
 
 from Xlib import X
 
-from desktop import RequestRecorder
-from expected_lines import lines
-from programtest import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
+from harness.ewmh import RequestRecorder
+from harness.expected_lines import lines
+from harness.launcher import tearDownModule, FORM1_OUTER, FORM2_OUTER, ProgramTest, unittest, wait_for
 
 
 class StartUp(ProgramTest):

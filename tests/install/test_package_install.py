@@ -14,7 +14,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-from desktop import Desktop, wait_for  # noqa: E402
+from harness.desktop import Desktop  # noqa: E402
+from harness.xserver import wait_for  # noqa: E402
 
 PACKAGE = "tabela-periodica"
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=300", "-y", "-q"]

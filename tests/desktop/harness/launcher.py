@@ -5,7 +5,8 @@ import subprocess
 import time
 import unittest
 
-from desktop import DEFAULT_TIMEOUT, Desktop, backtrace, wait_for
+from .desktop import Desktop
+from .xserver import DEFAULT_TIMEOUT, backtrace, wait_for
 
 PROGRAM = os.environ.get("PROGRAM", "")
 
@@ -42,7 +43,7 @@ class ProgramTest(unittest.TestCase):
             raise unittest.SkipTest("PROGRAM names no executable")
         if cls.window_manager:
             cls.desktop = shared_desktop()
-            from accessible import Accessible
+            from .accessible import Accessible
             cls.Accessible = Accessible
         else:
             cls.desktop = Desktop(window_manager=False)
@@ -55,6 +56,7 @@ class ProgramTest(unittest.TestCase):
 
     def setUp(self):
         self.process = None
+        self.wrapped = False
 
     def tearDown(self):
         if self.process and self.process.poll() is None:
@@ -64,22 +66,19 @@ class ProgramTest(unittest.TestCase):
     # -- starting and ending ------------------------------------------------------------------------
     def start(self, *args, env=None, wrapper=(), timeout=None):
         """The program, with Form1 mapped and active. wrapper: a command it runs under (strace, valgrind),
-        whose process is then self.process; Form1 is found by its title, and the accessibility bus is left
-        to the test."""
+        whose process is then self.process; its windows are found by their titles (window()), and the
+        accessibility bus is left to the test."""
         d = self.desktop
+        self.wrapped = bool(wrapper)
         self.process = d.launch(*wrapper, PROGRAM, *args, env=env)
-        if wrapper:
-            find = lambda: next((w for w in d.client_windows() if d.title(w) == "Form1"), None)  # noqa: E731
-        else:
-            find = lambda: d.window_of(self.process.pid, "Form1")  # noqa: E731
         try:
-            self.form1 = wait_for(find, timeout, what="Form1's window")
+            self.form1 = wait_for(lambda: self.window("Form1"), timeout, what="Form1's window")
         except AssertionError as error:
             raise AssertionError(f"{error}\n{self.where_the_program_is()}") from None
         wait_for(lambda: d.is_viewable(self.form1), timeout, what="Form1 mapped")
         if d.ewmh:
             wait_for(lambda: d.active_window() == self.form1, timeout, what="Form1 active")
-        if self.window_manager and not wrapper:
+        if self.window_manager and not self.wrapped:
             self.a11y = self.Accessible(self.process.pid)
             self.a11y.buttons()
         return self.process
@@ -104,9 +103,17 @@ class ProgramTest(unittest.TestCase):
     def send_signal(self, number):
         os.kill(self.process.pid, number)
 
+    def window(self, title):
+        """The program's window of the title; under a wrapper, whose process is not the program, the window
+        of that title."""
+        d = self.desktop
+        if self.wrapped:
+            return next((w for w in d.client_windows() if d.title(w) == title), None)
+        return d.window_of(self.process.pid, title)
+
     # -- Form2 ------------------------------------------------------------------------------------
-    def form2(self):
-        return wait_for(lambda: self.desktop.window_of(self.process.pid, "Form2"), what="Form2's window")
+    def form2(self, timeout=None):
+        return wait_for(lambda: self.window("Form2"), timeout, what="Form2's window")
 
     def first_showing(self, watched_for):
         """Form2's next showing (its first, until it has been shown) as its own X events tell it, from before

@@ -2,7 +2,7 @@
 desktop's session bus before this module is imported)."""
 import pyatspi
 
-from desktop import wait_for
+from .xserver import wait_for
 
 
 class Accessible:

@@ -5,7 +5,7 @@ odd spellings included) whose other lines the rest share."""
 import json
 import os
 
-_CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "catalogue")
+_CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "catalogue")
 
 with open(os.path.join(_CATALOGUE, "expected_lines.json"), encoding="utf-8") as f:
     EXPECTED_LINES = {int(number): lines for number, lines in json.load(f).items()}
