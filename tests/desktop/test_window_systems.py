@@ -3,7 +3,7 @@ manager (openbox, then metacity, whose frames differ): the second one's window s
 import os
 import unittest
 
-from desktop import Desktop
+from harness.desktop import Desktop
 
 WINDOW_SYSTEMS = os.environ.get("WINDOW_SYSTEMS", "")
 
