@@ -187,7 +187,11 @@ class Managers:
                 self._x, self._atom_names = None, {}
             self.env.update(DISPLAY=found.group(1), XAUTHORITY=os.path.join(self.env["XDG_RUNTIME_DIR"], cookies[0]),
                             WAYLAND_DISPLAY="wayland-0")
-        return self.shell_ready()
+        try:
+            return self.shell_ready()
+        except TimeoutError:  # XWayland not answering yet: asked again on a new connection
+            self._x = None
+            return False
 
     def compositor_ready(self):
         """A compositing manager holds the screen's compositing selection."""

@@ -5,6 +5,7 @@ import secrets
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -13,6 +14,8 @@ import Xlib.display
 
 # Generous: a CI machine runs many of these desktops at once. Polling costs nothing when things are fast.
 DEFAULT_TIMEOUT = 30.0
+# A server that has taken a connection answers its setup at once; XWayland started on demand may never.
+CONNECT_TIMEOUT = 10.0
 
 
 def wait_for(predicate, timeout=None, interval=0.02, what="condition"):
@@ -120,12 +123,19 @@ class XServer:
 
     def xlib_display(self):
         """A new python3-xlib connection to this desktop's display, for the caller to close. python3-xlib
-        takes the cookie file from the process's environment, not from the display's."""
+        takes the cookie file from the process's environment, not from the display's. Its connection waits
+        for the server's setup without a bound, and an XWayland started on demand may never send it: the setup
+        is bounded (TimeoutError), the connection then blocks as any."""
         saved = os.environ.get("XAUTHORITY")
         os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
+        saved_timeout = socket.getdefaulttimeout()
+        socket.setdefaulttimeout(CONNECT_TIMEOUT)
         try:
-            return Xlib.display.Display(self.env["DISPLAY"])
+            connection = Xlib.display.Display(self.env["DISPLAY"])
+            connection.display.socket.settimeout(None)
+            return connection
         finally:
+            socket.setdefaulttimeout(saved_timeout)
             if saved is None:
                 os.environ.pop("XAUTHORITY")
             else:
