@@ -16,9 +16,23 @@ constexpr std::array<std::string_view, 6> minimiseNeedsEntry = {
     "Mutter(Budgie)",  // budgie-wm 10.7 in Budgie
 };
 
+// fluxbox 1.3.7: no answer within 300 ms in 10 of 10 starts, while every other manager that lists the request
+// answered within 22 ms.
+constexpr std::array<std::string_view, 1> frameRequestUnanswered = {"Fluxbox"};
+
+bool listed(auto names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 } // namespace
+
+bool KnownManagers::leavesFrameRequestUnanswered(std::string_view name)
+{
+    return listed(frameRequestUnanswered, name);
+}
 
 bool KnownManagers::takesMinimiseWithoutEntry(std::string_view name)
 {
-    return std::find(minimiseNeedsEntry.begin(), minimiseNeedsEntry.end(), name) != minimiseNeedsEntry.end();
+    return listed(minimiseNeedsEntry, name);
 }

@@ -9,4 +9,8 @@ namespace KnownManagers {
 // Whether the manager takes minimising away from a window mapped without a taskbar entry (the skip flag).
 bool takesMinimiseWithoutEntry(std::string_view name);
 
+// Whether the manager lists the frame request among what it supports but never answers it: asking would only
+// hold back the first paint for the whole bound.
+bool leavesFrameRequestUnanswered(std::string_view name);
+
 } // namespace KnownManagers

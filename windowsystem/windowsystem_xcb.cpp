@@ -311,6 +311,8 @@ public:
     }
     bool offersFewerActions(QWidget *window, QWidget *other) override;
     bool takesMinimiseWithoutEntry() override;
+    // The name the running manager gives itself; empty where none runs.
+    std::string managerName();
     quint32 runningManager() override { return x11_.checkWindow().value_or(XCB_NONE); }
     void setBackground(QWidget *window, QColor colour) override;
     void whenWithdrawn(QWidget *window, std::function<void()> then) override
@@ -359,7 +361,8 @@ void X11WindowSystem::requestFrameExtents()
     if (request_.sent)
         return;
     request_.sent = true;
-    if (!x11_.managerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+    if (!x11_.managerSupports("_NET_REQUEST_FRAME_EXTENTS")
+        || KnownManagers::leavesFrameRequestUnanswered(managerName()))
         return;
     xcb_connection_t *connection = x11_.get();
     request_.probe = xcb_generate_id(connection);
@@ -494,12 +497,16 @@ bool X11WindowSystem::offersFewerActions(QWidget *window, QWidget *other)
     return !std::includes(actions.begin(), actions.end(), others.begin(), others.end());
 }
 
-bool X11WindowSystem::takesMinimiseWithoutEntry()
+std::string X11WindowSystem::managerName()
 {
     const auto check = x11_.checkWindow();
-    return check
-           && KnownManagers::takesMinimiseWithoutEntry(
-               xcbhelpers::text(x11_.get(), *check, x11_.atom("_NET_WM_NAME"), x11_.atom("UTF8_STRING")));
+    return check ? xcbhelpers::text(x11_.get(), *check, x11_.atom("_NET_WM_NAME"), x11_.atom("UTF8_STRING"))
+                 : std::string();
+}
+
+bool X11WindowSystem::takesMinimiseWithoutEntry()
+{
+    return KnownManagers::takesMinimiseWithoutEntry(managerName());
 }
 
 void X11WindowSystem::setBackground(QWidget *window, QColor colour)
