@@ -1,12 +1,13 @@
 #pragma once
 
+#include "forms/policytimers.h"
 #include "startup/applicationidentity.h"
+#include "windowpolicy/restorepolicy.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Form;
@@ -63,8 +64,8 @@ private:
     void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
-    void countActivation();
-    void activateRestored(Form *form);
+    void carryOut(const RestorePolicy::Requests &requests);
+    Form *formWith(RestorePolicy::FormId id) const;
 
     ApplicationIdentity identity_;
     QString title_;
@@ -72,13 +73,8 @@ private:
     Form *mainForm_ = nullptr;
     std::vector<Form *> forms_;
     std::vector<std::function<void()>> clearReferences_; // one per form, in the same order
-    std::vector<Form *> hiddenWithMainForm_;
     bool screenDrawable_ = true;
     bool nativeWindowsMade_ = false;
-    QPointer<Form> activeForm_; // the form activated last
-    QPointer<Form> activating_; // another form's activation, counted once it has stood a while
-    QTimer activationStanding_;
-    QPointer<Form> restoredActive_; // the one activated as the program came back
-    QTimer restoreSettling_;
-    QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
+    std::optional<RestorePolicy> restorePolicy_; // once there is a main form
+    PolicyTimers<RestorePolicy::Timer> restoreTimers_;
 };
