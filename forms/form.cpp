@@ -135,6 +135,8 @@ void Form::Show()
     activateWindow();
 }
 
+// What is done about the window manager is the policy's (why: docs/window-managers.md); the form carries
+// its requests out and tells it what it hears.
 void Form::setVisible(bool visible)
 {
     if (visible && !isVisible()) {

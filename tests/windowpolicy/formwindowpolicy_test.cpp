@@ -446,6 +446,11 @@ private slots:
                      at(5100, frame({5, 29, 5, 5}, applied))}
             << said("0 initial normal; 0 out of taskbar; 0 watch actions; 0 watch frame; 0 map; "
                     "20 resize 1,20,1,5; 5100 resize 5,29,5,5");
+        QTest::newRow("fluxbox drops its border on the way to maximised, before the state says so: kept")
+            << Steps{identify(fluxbox), at(0, show), at(20, frame({1, 20, 1, 4}, applied)),
+                     at(900, frame({0, 20, 0, 0}, applied)), at(901, state(maximised))}
+            << said("0 initial normal; 0 out of taskbar; 0 watch actions; 0 watch frame; 0 map; "
+                    "20 resize 1,20,1,4; 901 out of taskbar; 901 start SkipFlagFollowed; 1401 check entry");
         QTest::newRow("sized by the user before the frame is known: kept")
             << Steps{identify(openbox), at(0, show), at(20, frame({1, 20, 1, 5}, applied + QSize(10, 0)))}
             << said("0 initial normal; 0 out of taskbar; 0 watch actions; 0 watch frame; 0 map");
