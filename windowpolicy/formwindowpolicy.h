@@ -85,7 +85,6 @@ public:
     explicit FormWindowPolicy(bool inTaskbar);
 
     Entry entry() const { return entry_; }
-    Relisting relisting() const { return relisting_; }
 
     // Read before each showing and before a state change or frame is handed on.
     void managerIdentified(const Manager &manager) { manager_ = manager; }

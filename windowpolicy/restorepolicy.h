@@ -42,8 +42,6 @@ public:
 
     explicit RestorePolicy(FormId mainForm) : mainForm_(mainForm) {}
 
-    FormId remembered() const { return activeWhenMinimised_; }
-
     Requests activated(Time now, FormId form);
     Requests activationChecked(Time now, FormId form, bool stands);
     // The main form was minimised; shown: the other forms shown then.
