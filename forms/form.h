@@ -1,6 +1,7 @@
 #pragma once
 
-#include "windowpolicy/windowstatememory.h"
+#include "forms/policytimers.h"
+#include "windowpolicy/formwindowpolicy.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -8,13 +9,9 @@
 #include <QString>
 #include <QWidget>
 
-#include <memory>
-
 class QMenuBar;
 class QScrollArea;
 class ClientCanvas;
-class PanelRelisting;
-class QTimer;
 
 // The settings a form is built from; everything else keeps the defaults (sizeable frame, hidden until shown,
 // opening at its outer position, scrolling when its controls do not fit).
@@ -62,11 +59,11 @@ protected:
 
 private:
     void sizeForFrame(QMargins frame);
-    void adoptFrame(QMargins frame);
-    void restoreStateWhenHidden();
-    void checkOfferedActions();
-    void settleTaskbarEntry();
     QSize controlsExtent() const;
+    void identifyManager();
+    void carryOut(const FormWindowPolicy::Requests &requests);
+    void carryOut(const FormWindowPolicy::Request &request);
+    bool offersFewerActions();
 
     QScrollArea *scrollArea_;
     ClientCanvas *canvas_;
@@ -74,13 +71,7 @@ private:
     QSize outerSize_;
     bool inTaskbar_;
     bool sized_ = false;
-    QMargins sizedFor_; // the frame the size was worked out for
-    QSize appliedSize_;
-    bool frameSettled_ = false;     // the window manager has published the real frame since the first show
-    quint32 frameSettledUnder_ = 0; // by that manager: a manager that replaces it draws a new frame
-    WindowStateMemory stateMemory_;
     QWidget *entryOwner_ = nullptr;
-    bool ownEntry_ = false; // the window manager offers less to a window without a taskbar entry
-    std::unique_ptr<PanelRelisting> relisting_;
-    QTimer *actionsSettled_;
+    FormWindowPolicy policy_;
+    PolicyTimers<FormWindowPolicy::Timer> timers_;
 };

@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <memory>
@@ -31,6 +32,16 @@ namespace {
 
 // Qt reads its own options (-platform, -style, -stylesheet, -session, ...) from argv; it gets none.
 int argumentCount = 1;
+
+RestorePolicy::Time now()
+{
+    return std::chrono::steady_clock::now();
+}
+
+RestorePolicy::FormId idOf(const QObject *form)
+{
+    return reinterpret_cast<RestorePolicy::FormId>(form);
+}
 
 char **argumentsNaming(const char *program)
 {
@@ -66,7 +77,11 @@ void FormsApplication::prepareProcess(const ApplicationIdentity &identity)
 
 FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     : QApplication(argumentCount, argumentsNaming(identity.programName)), identity_(identity),
-      title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this))
+      title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this)),
+      restoreTimers_(this, [this](RestorePolicy::Timer timer) {
+          if (restorePolicy_)
+              carryOut(restorePolicy_->timerExpired(now(), timer));
+      })
 {
     StartupMessages::release();
     screenDrawable_ = requireDrawableScreen(identity_);
@@ -78,22 +93,6 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
-    // Some window managers hand the activation to another form as they minimise the main form, before
-    // they take the main form away (at once, or later on a loaded machine): no user's choice stands so
-    // briefly.
-    activationStanding_.setSingleShot(true);
-    activationStanding_.setInterval(300);
-    connect(&activationStanding_, &QTimer::timeout, this, &FormsApplication::countActivation);
-    restoreSettling_.setSingleShot(true);
-    restoreSettling_.setInterval(100); // seen within 5 ms; sooner than a user's click
-}
-
-void FormsApplication::countActivation()
-{
-    if (activating_ && mainForm_ && activating_->isActiveWindow() && !mainForm_->isMinimized()
-        && windowSystem().isOnScreen(mainForm_))
-        activeForm_ = activating_;
-    activating_ = nullptr;
 }
 
 FormsApplication::~FormsApplication()
@@ -110,7 +109,7 @@ WindowSystem &FormsApplication::windowSystem()
 void FormsApplication::destroyForms()
 {
     mainForm_ = nullptr;
-    hiddenWithMainForm_.clear();
+    restorePolicy_.reset();
     while (!forms_.empty()) {
         clearReferences_.back()();
         clearReferences_.pop_back();
@@ -129,6 +128,7 @@ void FormsApplication::adopt(Form *form, std::function<void()> clearReference)
         return;
     }
     mainForm_ = form;
+    restorePolicy_.emplace(idOf(form));
     form->setWindowIconText(title_); // the taskbar entry is the application's
     form->winId();
     form->windowHandle()->installEventFilter(this); // for its first exposure
@@ -200,27 +200,8 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         }
         return QApplication::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::WindowActivate) {
-        // A manager may focus a form the program has just mapped again, right after the activation asked
-        // for as the program came back (seen on a loaded machine): asked once more.
-        if (restoreSettling_.isActive() && restoredActive_ && watched != restoredActive_ && watched != mainForm_) {
-            restoreSettling_.stop();
-            Form *form = restoredActive_;
-            QMetaObject::invokeMethod(
-                form,
-                [form] {
-                    if (form->isVisible())
-                        form->Show();
-                },
-                Qt::QueuedConnection);
-        }
-        if (watched == mainForm_) {
-            activeForm_ = mainForm_;
-        } else {
-            activating_ = static_cast<Form *>(watched);
-            activationStanding_.start();
-        }
-    }
+    if (event->type() == QEvent::WindowActivate && restorePolicy_)
+        carryOut(restorePolicy_->activated(now(), idOf(watched)));
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {
             event->ignore(); // the main form is not hidden: the program ends
@@ -241,48 +222,77 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Minimising the main form minimises the application: the other forms go and come back with it, and the
-// form that was active is active again, its focus where it was, once the others are mapped. They are mapped
-// as any window shown now, with the restore's time as their user time: one mapped with 0, not to be
-// activated, overlapping the active window, is marked by most managers as demanding attention until it is
-// used (docs/window-managers.md).
+// form that was active is active again, its focus where it was, once the others are mapped as any window
+// shown now (docs/window-managers.md).
 void FormsApplication::followMainFormState()
 {
-    if (mainForm_->isMinimized()) {
-        activationStanding_.stop();
-        activating_ = nullptr;
-        restoreSettling_.stop();
-        if (hiddenWithMainForm_.empty())
-            activeWhenMinimised_ = activeForm_;
-        for (Form *form : forms_)
-            if (form != mainForm_ && form->isVisible()) {
-                hiddenWithMainForm_.push_back(form);
-                form->hide();
-            }
+    if (!mainForm_->isMinimized()) {
+        carryOut(restorePolicy_->mainFormRestored(now()));
         return;
     }
-    const QPointer<Form> active = activeWhenMinimised_ ? activeWhenMinimised_.data() : mainForm_;
-    activeWhenMinimised_ = nullptr;
-    const std::vector<Form *> restored = std::exchange(hiddenWithMainForm_, {});
-    auto pending = std::make_shared<std::size_t>(0);
-    const auto activateWhenAllMapped = [this, active, pending] {
-        if (*pending > 0 && --*pending == 0 && active)
-            activateRestored(active);
-    };
-    for (Form *form : restored)
-        if (form != active) {
-            ++*pending;
-            windowSystem().whenMapped(form, [form, activateWhenAllMapped] {
-                QMetaObject::invokeMethod(form, activateWhenAllMapped, Qt::QueuedConnection);
-            });
-            form->show();
-        }
-    if (active && (active == mainForm_ || std::find(restored.begin(), restored.end(), active) != restored.end()))
-        activateRestored(active);
+    std::vector<RestorePolicy::FormId> shown;
+    for (Form *form : forms_)
+        if (form->isVisible())
+            shown.push_back(idOf(form));
+    carryOut(restorePolicy_->mainFormMinimised(now(), shown));
 }
 
-void FormsApplication::activateRestored(Form *form)
+Form *FormsApplication::formWith(RestorePolicy::FormId id) const
 {
-    form->Show();
-    restoredActive_ = form;
-    restoreSettling_.start();
+    const auto form = std::find_if(forms_.begin(), forms_.end(), [id](const Form *f) { return idOf(f) == id; });
+    return form == forms_.end() ? nullptr : *form;
+}
+
+void FormsApplication::carryOut(const RestorePolicy::Requests &requests)
+{
+    using Kind = RestorePolicy::Request::Kind;
+    for (const RestorePolicy::Request &request : requests) {
+        Form *form = formWith(request.form);
+        switch (request.kind) {
+        case Kind::Hide:
+            if (form)
+                form->hide();
+            break;
+        case Kind::MapRestored:
+            if (!form)
+                break;
+            windowSystem().whenMapped(form, [this, form, batch = request.batch] {
+                QMetaObject::invokeMethod(
+                    form,
+                    [this, batch] {
+                        if (restorePolicy_)
+                            carryOut(restorePolicy_->restoredMapped(now(), batch));
+                    },
+                    Qt::QueuedConnection);
+            });
+            form->show();
+            break;
+        case Kind::Activate:
+            if (form)
+                form->Show();
+            break;
+        case Kind::ActivateIfShown:
+            if (form)
+                QMetaObject::invokeMethod(
+                    form,
+                    [form] {
+                        if (form->isVisible())
+                            form->Show();
+                    },
+                    Qt::QueuedConnection);
+            break;
+        case Kind::CheckActivation:
+            carryOut(restorePolicy_->activationChecked(now(), request.form,
+                                                       form && mainForm_ && form->isActiveWindow()
+                                                           && !mainForm_->isMinimized()
+                                                           && windowSystem().isOnScreen(mainForm_)));
+            break;
+        case Kind::StartTimer:
+            restoreTimers_.start(request.timer, request.duration);
+            break;
+        case Kind::StopTimer:
+            restoreTimers_.stop(request.timer);
+            break;
+        }
+    }
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "forms/policytimers.h"
 #include "startup/applicationidentity.h"
+#include "windowpolicy/restorepolicy.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Form;
@@ -69,8 +70,8 @@ private:
     void destroyForms();
     void showError(const QString &message);
     void followMainFormState();
-    void countActivation();
-    void activateRestored(Form *form);
+    void carryOut(const RestorePolicy::Requests &requests);
+    Form *formWith(RestorePolicy::FormId id) const;
 
     ApplicationIdentity identity_;
     QString title_;
@@ -79,13 +80,8 @@ private:
     Form *mainForm_ = nullptr;
     std::vector<Form *> forms_;
     std::vector<std::function<void()>> clearReferences_; // one per form, in the same order
-    std::vector<Form *> hiddenWithMainForm_;
     bool screenDrawable_ = true;
     bool nativeWindowsMade_ = false;
-    QPointer<Form> activeForm_; // the form activated last
-    QPointer<Form> activating_; // another form's activation, counted once it has stood a while
-    QTimer activationStanding_;
-    QPointer<Form> restoredActive_; // the one activated as the program came back
-    QTimer restoreSettling_;
-    QPointer<Form> activeWhenMinimised_; // the one active when the main form was minimised
+    std::optional<RestorePolicy> restorePolicy_; // once there is a main form
+    PolicyTimers<RestorePolicy::Timer> restoreTimers_;
 };

@@ -43,13 +43,3 @@ void WindowSystem::showWithoutActivating(QWidget *window) const
     if (handle)
         handle->setProperty("_q_showWithoutActivating", QVariant());
 }
-
-void WindowManager::whenWithdrawn(QWidget *window, std::function<void()> then)
-{
-    WindowSystem::of(QCoreApplication::instance()).whenWithdrawn(window, std::move(then));
-}
-
-void WindowManager::showWithoutActivating(QWidget *window)
-{
-    WindowSystem::of(QCoreApplication::instance()).showWithoutActivating(window);
-}

@@ -111,9 +111,3 @@ public:
 protected:
     explicit WindowSystem(QObject *application) : QObject(application) {}
 };
-
-// The calls PanelRelisting makes by name, on its application object's window system; they go with it.
-namespace WindowManager {
-void whenWithdrawn(QWidget *window, std::function<void()> then);
-void showWithoutActivating(QWidget *window);
-} // namespace WindowManager
