@@ -1,5 +1,7 @@
 #include "windowpolicy/restorepolicy.h"
 
+#include "replayclock.h"
+
 #include <QStringList>
 #include <QTest>
 
@@ -79,15 +81,15 @@ public:
     {
         for (const Step &step : steps) {
             expireUntil(step.at);
-            now_ = step.at;
+            clock_.advanceTo(step.at);
             apply(step);
         }
-        expireUntil(now_ + 5000);
+        expireUntil(clock_.now() + 5000);
         return said_;
     }
 
 private:
-    Policy::Time time() const { return Policy::Time(milliseconds(now_)); }
+    Policy::Time time() const { return clock_.time(); }
 
     void apply(const Step &step)
     {
@@ -115,24 +117,13 @@ private:
 
     void expireUntil(int until)
     {
-        while (!timers_.empty()) {
-            auto next = timers_.begin();
-            for (auto timer = timers_.begin(); timer != timers_.end(); ++timer)
-                if (timer->second < next->second)
-                    next = timer;
-            if (next->second > until)
-                return;
-            const Timer timer = next->first;
-            now_ = next->second;
-            timers_.erase(next);
-            carryOut(policy_.timerExpired(time(), timer));
-        }
+        clock_.expireUntil(until, [this](Timer timer) { carryOut(policy_.timerExpired(time(), timer)); });
     }
 
     void carryOut(const Policy::Requests &requests)
     {
         for (const Request &request : requests) {
-            said_ << QString::number(now_) + QLatin1Char(' ') + text(request);
+            said_ << QString::number(clock_.now()) + QLatin1Char(' ') + text(request);
             switch (request.kind) {
             case Kind::MapRestored:
                 batch_ = request.batch;
@@ -141,10 +132,10 @@ private:
                 carryOut(policy_.activationChecked(time(), request.form, active_ == request.form && mainOnScreen_));
                 break;
             case Kind::StartTimer:
-                timers_[request.timer] = now_ + int(request.duration.count());
+                clock_.start(request.timer, request.duration);
                 break;
             case Kind::StopTimer:
-                timers_.erase(request.timer);
+                clock_.stop(request.timer);
                 break;
             default:
                 break;
@@ -153,11 +144,10 @@ private:
     }
 
     Policy policy_{Form1};
-    int now_ = 0;
     Policy::FormId active_ = 0;
     bool mainOnScreen_ = true;
     int batch_ = 0;
-    std::map<Timer, int> timers_;
+    ReplayClock<Timer> clock_;
     QStringList said_;
 };
 
