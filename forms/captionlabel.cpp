@@ -133,8 +133,8 @@ void CaptionLabel::renderAhead(const QString &text, QImage::Format format)
     if (!drawsItself())
         return;
     const QStaticText &layout = laidOut(text);
-    const QSize size = layout.size().toSize().expandedTo(QSize(1, 1));
-    QImage scratch(size.width() + 1, size.height(), format);
+    // The engine caches every glyph before it blits any: one pixel of image clips the blitting away.
+    QImage scratch(1, 1, format);
     QPainter painter(&scratch);
     painter.setFont(font());
     painter.drawStaticText(QPointF(0, 0), layout);

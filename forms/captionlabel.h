@@ -6,10 +6,9 @@
 #include <QStaticText>
 
 // A one-line text label that is always exactly as large as its caption.
+// No Q_OBJECT, for the reason FormButton has none.
 class CaptionLabel : public QLabel
 {
-    Q_OBJECT
-
 public:
     CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent);
     ~CaptionLabel() override;

@@ -7,6 +7,7 @@
 #include <QStaticText>
 #include <QTransform>
 
+#include <bitset>
 #include <memory>
 
 namespace {
@@ -26,8 +27,7 @@ void renderCharacters(const QString &characters, const QFont &font, QImage::Form
     QStaticText layout(characters);
     layout.setTextFormat(Qt::PlainText);
     layout.prepare(QTransform(), font);
-    const QSize size = layout.size().toSize().expandedTo(QSize(1, 1));
-    QImage scratch(size.width() + 1, size.height(), format);
+    QImage scratch(1, 1, format); // as in CaptionLabel::renderAhead
     QPainter painter(&scratch);
     painter.setFont(font);
     painter.drawStaticText(QPointF(0, 0), layout);
@@ -57,21 +57,37 @@ void GlyphWarmUp::start(QWidget *window, std::vector<Line> lines, const QString 
 
 QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const std::vector<std::string_view> &texts)
 {
-    std::vector<char> seen(0x10000);
+    std::bitset<0x10000> seen;
     for (const Line &line : lines)
         for (QChar c : line.text)
-            seen[c.unicode()] = 1;
+            seen.set(c.unicode());
     QString spaced;
+    const auto add = [&](char16_t unit) {
+        if (seen.test(unit))
+            return;
+        seen.set(unit);
+        if (QChar(unit).isSpace())
+            return;
+        spaced += QChar(unit);
+        spaced += QLatin1Char(' ');
+    };
+    // Decoded here, a character at a time: a QString made of each text was most of this work.
     for (std::string_view text : texts) {
-        const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        for (QChar c : decoded) {
-            if (seen[c.unicode()])
-                continue;
-            seen[c.unicode()] = 1;
-            if (c.isSpace())
-                continue;
-            spaced += c;
-            spaced += QLatin1Char(' ');
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            if (i + length > text.size())
+                break;
+            char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += length;
+            if (QChar::requiresSurrogates(code)) {
+                add(QChar::highSurrogate(code));
+                add(QChar::lowSurrogate(code));
+            } else {
+                add(char16_t(code));
+            }
         }
     }
     return spaced;
