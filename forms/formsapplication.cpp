@@ -1,6 +1,7 @@
 #include "forms/formsapplication.h"
 
 #include "forms/form.h"
+#include "forms/formstyle.h"
 #include "startup/accessibilitybusprobe.h"
 #include "startup/iconresource.h"
 #include "startup/inputmethodprobe.h"
@@ -74,6 +75,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     skipFrozenAccessibilityBus(identity_,
                                WindowManager::accessibilityBusAddress()); // before the first widget starts the bridge
     setQuitOnLastWindowClosed(false);                                     // only closing the main form ends the program
+    useFormStyle();
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
