@@ -346,8 +346,9 @@ def wait_idle(pid, timeout=120):
 
 def click_instructions(desktop, env, name, centres, origin, out_prefix):
     """The program (or the floor) under callgrind, instrumented only from just before a click until it is idle after it:
-    the first click on hydrogen, then (the detail window moved off the table) a later one, on element 61.
-    Returns each click's instructions and profile file."""
+    the first click on hydrogen, then (the detail window moved off the table) a later one, on element 61, and
+    one back on hydrogen, whose lines the labels have shown before. Returns each click's instructions and
+    profile file."""
     process = subprocess.Popen(["valgrind", "--tool=callgrind", "--instr-atstart=no",
                                 f"--callgrind-out-file={out_prefix}.%p", *programs[name]],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -361,8 +362,8 @@ def click_instructions(desktop, env, name, centres, origin, out_prefix):
         here = shifted(centres, origin, desktop.client_geometry(form1)[:2])
         wait_idle(process.pid)
         results = []
-        for i, point in enumerate((here[0], here[60])):
-            if i:
+        for i, point in enumerate((here[0], here[60], here[0])):
+            if i == 1:
                 move_form2_away(desktop, process.pid)
                 wait_idle(process.pid)
             control("-z")
@@ -392,11 +393,11 @@ CLICK_PARTS = [
 ]
 
 
-def click_profile_table(first_dump, later_dump):
-    first, later = inclusive_costs(first_dump), inclusive_costs(later_dump)
-    table = ["| part (inclusive instructions, M) | first click | a later click |", "|---|---|---|"]
+def click_profile_table(dumps):
+    costs = [inclusive_costs(dump) for dump in dumps]
+    table = ["| part (inclusive instructions, M) | first click (1) | a later click (61) | back to 1 |", "|---|---|---|---|"]
     for label, function in [("the whole click", "PROGRAM TOTALS"), *CLICK_PARTS]:
-        table.append(f"| {label} (`{function}`) | {first.get(function, 0) / 1e6:.2f} | {later.get(function, 0) / 1e6:.2f} |")
+        table.append(f"| {label} (`{function}`) | " + " | ".join(f"{c.get(function, 0) / 1e6:.2f}" for c in costs) + " |")
     return table
 
 
@@ -567,17 +568,19 @@ def main():
                     report.append(f"| {n}, {when} | {m['rss']:.1f} | {m['pss']:.1f} | {m['uss']:.1f} | {m['dirty']:.1f} |")
 
             # The clicks taken apart: instructions (the floor's beside them), then wall clock.
-            (first_ir, first_dump), (later_ir, later_dump) = click_instructions(
-                desktop, env, "program", centres, origin, os.path.join(work, "click"))
-            (floor_first_ir, _), (floor_later_ir, _) = click_instructions(
-                desktop, env, "floor", floor_centres, floor_origin, os.path.join(work, "floorclick"))
-            summary.append(f"5. Instructions of a click (callgrind, to the program idle after it): first "
-                           f"**{first_ir / 1e6:.2f} M**, a later one **{later_ir / 1e6:.2f} M** (the floor, "
-                           f"its fifteen labels set: {floor_first_ir / 1e6:.2f} M and {floor_later_ir / 1e6:.2f} M)")
+            ours = click_instructions(desktop, env, "program", centres, origin, os.path.join(work, "click"))
+            floors = click_instructions(desktop, env, "floor", floor_centres, floor_origin, os.path.join(work, "floorclick"))
+            (first_ir, _), (later_ir, _), (back_ir, _) = ours
+            (floor_first_ir, _), (floor_later_ir, _), (floor_back_ir, _) = floors
+            summary.append(f"5. Instructions of a click (callgrind, to the program idle after it): first (hydrogen) "
+                           f"**{first_ir / 1e6:.2f} M**, a later one (element 61) **{later_ir / 1e6:.2f} M**, back to "
+                           f"hydrogen **{back_ir / 1e6:.2f} M**; the floor, plain labels set: {floor_first_ir / 1e6:.2f}, "
+                           f"{floor_later_ir / 1e6:.2f} and {floor_back_ir / 1e6:.2f} M")
             report.append(f"\nInstructions of a click (callgrind, from just before it until the program is idle "
-                          f"after it): first {first_ir / 1e6:.2f} M, a later one {later_ir / 1e6:.2f} M; the floor "
-                          f"{floor_first_ir / 1e6:.2f} M and {floor_later_ir / 1e6:.2f} M\n")
-            report.extend(click_profile_table(first_dump, later_dump))
+                          f"after it), program and floor: first {first_ir / 1e6:.2f} and {floor_first_ir / 1e6:.2f} M, "
+                          f"element 61 {later_ir / 1e6:.2f} and {floor_later_ir / 1e6:.2f} M, back to hydrogen "
+                          f"{back_ir / 1e6:.2f} and {floor_back_ir / 1e6:.2f} M\n")
+            report.extend(click_profile_table([dump for _, dump in ours]))
             split_runs = max(5, rounds // 2)
             first_split, later_split = click_split(desktop, env, centres, origin, split_runs)
             report.append(f"\nThe first click step by step (stopwatch in the program, paintwatch's trace of the X "
