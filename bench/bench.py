@@ -121,8 +121,9 @@ def profile_table(program_dump, floor_dump, rows=14):
     fonts = min(a.get(database, 0), b.get(database, 0))
     skip = ("PROGRAM TOTALS", "main", "(below main)", "__libc_start_main", "__libc_start_call_main")
     # Our own functions and the floor's own wrappers have no counterpart: Qt's functions show the difference.
+    # QProxyStyle's functions are the forms' style passing calls on to the style underneath.
     ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|WindowManager|StartupMessages|TerminationSignals|"
-                      r"\(anonymous|readIcon|withAccessKeys|exposeForms|formFont|programFileTitle)")
+                      r"\(anonymous|readIcon|withAccessKeys|exposeForms|formFont|programFileTitle|useFormStyle|QProxyStyle)")
     names = [n for n in a if n not in skip and not n.startswith("./") and not ours.match(n)
              and max(a[n], b.get(n, 0)) < 0.98 * fonts]
     names.sort(key=lambda n: -abs(a.get(n, 0) - b.get(n, 0)))

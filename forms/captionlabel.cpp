@@ -128,14 +128,11 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     painter.drawStaticText(contentsRect().topLeft(), laidOut(text()));
 }
 
-void CaptionLabel::renderAhead(const QString &text, QImage::Format format)
+void CaptionLabel::renderAhead(const QString &text, QPainter &painter)
 {
     if (!drawsItself())
         return;
     const QStaticText &layout = laidOut(text);
-    // The engine caches every glyph before it blits any: one pixel of image clips the blitting away.
-    QImage scratch(1, 1, format);
-    QPainter painter(&scratch);
     painter.setFont(font());
     painter.drawStaticText(QPointF(0, 0), layout);
 }

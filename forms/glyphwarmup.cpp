@@ -17,31 +17,37 @@ struct WarmUp
     QPointer<QWidget> window;
     std::vector<GlyphWarmUp::Line> lines;
     QString characters;
-    QImage::Format format;
+    // The engine caches every glyph before it blits any: one pixel of image clips the blitting away. One
+    // painter serves every text (each painter begun cost 10 k instructions); it ends before its image goes.
+    QImage scratch;
+    std::unique_ptr<QPainter> painter;
     std::size_t next = 0;
 };
 
 // Not kept by any label: drawn once, for its glyphs only.
-void renderCharacters(const QString &characters, const QFont &font, QImage::Format format)
+void renderCharacters(const QString &characters, const QFont &font, QPainter &painter)
 {
     QStaticText layout(characters);
     layout.setTextFormat(Qt::PlainText);
     layout.prepare(QTransform(), font);
-    QImage scratch(1, 1, format); // as in CaptionLabel::renderAhead
-    QPainter painter(&scratch);
     painter.setFont(font);
     painter.drawStaticText(QPointF(0, 0), layout);
 }
 
 void renderNext(const std::shared_ptr<WarmUp> &warmUp)
 {
-    if (!warmUp->window || warmUp->window->isVisible() || warmUp->next > warmUp->lines.size() || warmUp->lines.empty())
+    if (!warmUp->window || warmUp->window->isVisible() || warmUp->next > warmUp->lines.size()
+        || warmUp->lines.empty()) {
+        warmUp->painter.reset();
         return;
+    }
+    if (!warmUp->painter)
+        warmUp->painter = std::make_unique<QPainter>(&warmUp->scratch);
     if (warmUp->next < warmUp->lines.size()) {
         const GlyphWarmUp::Line &line = warmUp->lines[warmUp->next];
-        line.label->renderAhead(line.text, warmUp->format);
+        line.label->renderAhead(line.text, *warmUp->painter);
     } else if (!warmUp->characters.isEmpty()) {
-        renderCharacters(warmUp->characters, warmUp->lines.front().label->font(), warmUp->format);
+        renderCharacters(warmUp->characters, warmUp->lines.front().label->font(), *warmUp->painter);
     }
     ++warmUp->next;
     QMetaObject::invokeMethod(
@@ -52,7 +58,7 @@ void renderNext(const std::shared_ptr<WarmUp> &warmUp)
 
 void GlyphWarmUp::start(QWidget *window, std::vector<Line> lines, const QString &characters, QImage::Format format)
 {
-    renderNext(std::make_shared<WarmUp>(WarmUp{window, std::move(lines), characters, format}));
+    renderNext(std::make_shared<WarmUp>(WarmUp{window, std::move(lines), characters, QImage(1, 1, format), {}}));
 }
 
 QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const std::vector<std::string_view> &texts)
