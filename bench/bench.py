@@ -410,7 +410,8 @@ FIRST_CLICK_STEPS = [
     ("the window manager frames and maps the window", "shown", "X window mapped"),
     ("the exposure reaches the program", "X window mapped", "expose"),
     ("the backing store made ready for the paint", "expose", "painting"),
-    ("the paint and its flush, to the first damage", "painting", "X window painted"),
+    ("the paint and its flush, to the first damage it drew (after the fill of its background)", "painting",
+     "X window drawn"),
     ("meanwhile: the click handler after the map request (the fifteen lines laid out)", "shown", "handled"),
 ]
 LATER_CLICK_STEPS = [
@@ -431,6 +432,8 @@ def traced_click(desktop, pid, point, marks_from):
     times = {"click": 0.0}
     for line in out[1:]:
         ms, who, what = line.split()[:3]
+        if f"{who} {what}" == "window painted" and "X window exposed" in times:
+            times.setdefault("X window drawn", float(ms))
         times.setdefault(f"X {who} {what}", float(ms))
     for at, step in marks_from():
         if at >= clicked:
