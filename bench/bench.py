@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""The program against its references: instructions to the first paint (callgrind), first paint in one
-alternating run, private memory, clicks against gperiodic's element dialog and the program's own part of
-a click; then the in-process benchmark. Prints a Markdown report that starts with the five ratios. Usage: bench.py BUILD_DIR [ROUNDS]"""
+"""The program against its floor (the same widgets with no logic, bench/floor.cpp), in one run: instructions
+to the first paint and after it (callgrind), first paint by the clock, private memory, the first and later
+clicks, and the program's own part of a click; then the in-process benchmark. Prints a Markdown report that
+starts with the figures and their goals. Usage: bench.py BUILD_DIR [ROUNDS]"""
+import glob
 import json
 import os
 import platform
@@ -24,12 +26,17 @@ paintwatch = os.path.join(build, "bench", "paintwatch")
 programs = {
     "program": [os.path.join(build, "app", "tabela-periodica")],
     "floor": [os.path.join(build, "bench", "bench-floor")],
-    "gperiodic": [shutil.which("gperiodic") or "/usr/games/gperiodic"],
     "bare": [os.path.join(build, "bench", "bench-bare")],
 }
-# The window whose first paint counts; gperiodic is timed as a black box, by any window of its own.
-titles = {"program": "Form1", "floor": "Form1", "gperiodic": "*", "bare": "Form1"}
+# The window whose first paint counts.
+titles = {"program": "Form1", "floor": "Form1", "bare": "Form1"}
 CLICK_TARGET_MS = 2.0
+# Quoted to us for another program's click, not measured here: its first click and its later clicks, ms,
+# and the goals as fractions of them.
+QUOTED_FIRST_MS, QUOTED_LATER_MS = 9.1, 8.9
+FIRST_GOAL, LATER_GOAL = 0.7, 0.15
+IDLE_GOAL = 5e6  # instructions after the first paint beyond the floor's
+CLICK_QUIET_MS = 250  # a click ends with the last paint before this long without one
 
 
 def user_env(desktop):
@@ -54,33 +61,43 @@ def start_once(env, name):
 
 
 # -- instructions ----------------------------------------------------------------------------------------
-def callgrind_first_paint(env, command, out_prefix):
-    """Instructions from exec to the first flush of a window to the X server (the first paint), and the
-    profile file of that part."""
+def callgrind_startup(desktop, env, name, out_prefix, idle_s=2.0):
+    """Instructions from exec to the first flush of a window to the X server (the first paint), the profile
+    file of that part, and the instructions after it: the idle work until the process has used no CPU for
+    half a second, then idle_s more, then a close through the window manager, to the exit."""
     process = subprocess.Popen(
         ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_prefix}.%p",
-         "--dump-before=QBackingStore::flush*", *command],
+         "--dump-before=QBackingStore::flush*", *programs[name]],
         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    desktop.processes.append(process)
     try:
         dump = f"{out_prefix}.{process.pid}.1"
-
-        def complete():
-            if not os.path.exists(dump):
-                return False
-            with open(dump, errors="replace") as f:
-                return any(line.startswith("totals:") for line in f)
-
-        wait_for(complete, timeout=180, interval=0.2, what="the first paint under callgrind")
+        wait_for(lambda: totals(dump) is not None, timeout=180, interval=0.2, what="the first paint under callgrind")
+        form1 = wait_for(lambda: desktop.window_of(process.pid, titles[name]), timeout=60, what="Form1 under callgrind")
+        wait_idle(process.pid)
+        time.sleep(idle_s)
+        desktop.close(form1)
+        process.wait(120)
     finally:
-        process.terminate()
-        try:
-            process.wait(60)
-        except subprocess.TimeoutExpired:
+        if process.poll() is None:
             process.kill()
             process.wait(10)
+    after = 0
+    for path in glob.glob(f"{out_prefix}.{process.pid}*"):
+        if path != dump:
+            after += totals(path) or 0
+    return totals(dump), dump, after
+
+
+def totals(dump):
+    """The total of a complete callgrind dump, None while it is being written."""
+    if not os.path.exists(dump):
+        return None
     with open(dump, errors="replace") as f:
-        total = next(int(line.split()[1]) for line in f if line.startswith("totals:"))
-    return total, dump
+        for line in f:
+            if line.startswith("totals:"):
+                return int(line.split()[1])
+    return None
 
 
 def inclusive_costs(dump):
@@ -105,8 +122,9 @@ def profile_table(program_dump, floor_dump, rows=14):
     fonts = min(a.get(database, 0), b.get(database, 0))
     skip = ("PROGRAM TOTALS", "main", "(below main)", "__libc_start_main", "__libc_start_call_main")
     # Our own functions and the floor's own wrappers have no counterpart: Qt's functions show the difference.
-    ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|WindowManager|StartupMessages|TerminationSignals|"
-                      r"\(anonymous|readIcon|withAccessKeys|exposeForms|formFont|programFileTitle)")
+    # QProxyStyle's functions are the forms' style passing calls on to the style underneath.
+    ours = re.compile(r"^(TForm|Form|CaptionLabel|ClientCanvas|WindowSystem|X11WindowSystem|FormWindowPolicy|RestorePolicy|StartupMessages|TerminationSignals|"
+                      r"\(anonymous|readIcon|withAccessKeys|exposeForms|formFont|programFileTitle|useFormStyle|QProxyStyle)")
     names = [n for n in a if n not in skip and not n.startswith("./") and not ours.match(n)
              and max(a[n], b.get(n, 0)) < 0.98 * fonts]
     names.sort(key=lambda n: -abs(a.get(n, 0) - b.get(n, 0)))
@@ -148,10 +166,11 @@ def button_centres(desktop, command):
 
 
 def paint_latencies(desktop, pid, points, timeout_ms, title="Form2"):
-    """Per click, ms to the first paint of the window and to the first the program drew itself (after the
-    X server's fill of a window with a background, as it is mapped)."""
+    """Per click, ms to the first paint of the window, to the first the program drew itself (after the
+    X server's fill of a window with a background, as it is mapped) and to the last paint of any of the
+    process's windows before CLICK_QUIET_MS of quiet."""
     flat = [str(v) for p in points for v in p]
-    out = subprocess.run([paintwatch, "clicks", str(pid), title, "150", str(timeout_ms), *flat], env=desktop.env,
+    out = subprocess.run([paintwatch, "clicks", str(pid), title, str(CLICK_QUIET_MS), str(timeout_ms), *flat], env=desktop.env,
                          capture_output=True, text=True, timeout=600, check=True).stdout.splitlines()
     return [tuple(float(v) for v in line.split()) for line in out if line and not line.startswith("memory")], \
         parse_memory(out)
@@ -182,7 +201,7 @@ def end(process):
 
 def click_through(desktop, pid, first, later, timeout_ms=5000):
     """Clicks first, moves the detail window off the table window (it opens over it), then clicks later.
-    Per click, ms to the detail window's first paint and to the first the program drew itself."""
+    Per click, ms to the detail window's first paint, its first drawn and the click's last paint."""
     first_latency, _ = paint_latencies(desktop, pid, [first], timeout_ms)
     move_form2_away(desktop, pid)
     later_latencies, _ = paint_latencies(desktop, pid, later, timeout_ms)
@@ -238,43 +257,18 @@ def no_manager_clicks(command, centres, origin, runs):
             process = launch(desktop, env, command)
             try:
                 here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
-                latencies.extend(painted for painted, _ in
+                latencies.extend(last for _, _, last in
                                  click_through(desktop, process.pid, here[0], [here[60], here[0]] * 10)[1:])
             finally:
                 end(process)
     return latencies
 
 
-def gperiodic_hydrogen(desktop):
-    """Hydrogen's button in gperiodic's window, from the inside's origin, read once over the accessibility
-    bus: GTK 2 puts its widgets there only with its accessibility modules loaded, which the timed runs do not."""
-    from harness.accessible import Accessible
-    process = desktop.launch(*programs["gperiodic"], env={"GTK_MODULES": "gail:atk-bridge"})
-    try:
-        reader = Accessible(process.pid)
-
-        def hydrogen():
-            app = reader.application()
-            if app is None or app.childCount == 0:
-                return None
-            for button in Accessible.find_all(app.getChildAtIndex(0), "push button"):
-                if "H" in [button.getChildAtIndex(i).name for i in range(button.childCount)]:
-                    return button
-            return None
-
-        x, y = reader.centre_of(wait_for(hydrogen, what="gperiodic's hydrogen button"))
-        window = wait_for(lambda: desktop.window_of(process.pid, "GPeriodic"), what="gperiodic's window")
-        origin = desktop.client_geometry(window)[:2]
-        return x - origin[0], y - origin[1]
-    finally:
-        end(process)
-
-
-def our_clicks(desktop, env, centres, origin):
-    """The program freshly started: the first click on hydrogen, then ten later clicks, element 61 and
-    hydrogen in turn (each changes every line). Per click, ms to the detail window's first paint and to
-    the first it drew itself."""
-    process = launch(desktop, env, programs["program"])
+def fresh_clicks(desktop, env, name, centres, origin):
+    """The program or the floor freshly started: the first click on hydrogen, then ten later clicks, element
+    61 and hydrogen in turn (each changes every line). Per click, ms to the detail window's first paint, its
+    first drawn and the click's last paint."""
+    process = launch(desktop, env, programs[name])
     try:
         here = shifted(centres, origin, desktop.client_geometry(desktop.window_of(process.pid, "Form1"))[:2])
         return click_through(desktop, process.pid, here[0], [here[60], here[0]] * 5)
@@ -282,44 +276,21 @@ def our_clicks(desktop, env, centres, origin):
         end(process)
 
 
-def gperiodic_dialogs(desktop, env, hydrogen, count):
-    """gperiodic freshly started: hydrogen clicked count times, its element dialog closed after each (a
-    click opens a new one). Per dialog, ms to its first paint and to the first it drew itself."""
-    process = launch(desktop, env, programs["gperiodic"], "GPeriodic")
-    try:
-        window = desktop.window_of(process.pid, "GPeriodic")
-        origin = desktop.client_geometry(window)[:2]
-        point = (origin[0] + hydrogen[0], origin[1] + hydrogen[1])
-        latencies = []
-        for _ in range(count):
-            latency, _ = paint_latencies(desktop, process.pid, [point], 5000, "Hydrogen")
-            latencies.extend(latency)
-            dialog = wait_for(lambda: desktop.window_of(process.pid, "Hydrogen"), what="gperiodic's dialog")
-            desktop.run_text(["wmctrl", "-i", "-c", hex(dialog)])
-            wait_for(lambda: not desktop.window_of(process.pid, "Hydrogen"), what="gperiodic's dialog closed")
-        return latencies
-    finally:
-        end(process)
-
-
 def missed(run):
     """A click that no paint followed within its bound (-1)."""
-    return any(v < 0 for name in ("program", "gperiodic") for pair in run[name] for v in pair)
+    return any(v < 0 for clicks in run.values() for click in clicks for v in click)
 
 
-def clicks_against_gperiodic(centres, origin, hydrogen, rounds, dialogs=6):
-    """Each round: the program and gperiodic freshly started, each on a display of its own with openbox,
-    the order alternating. A round with a click that no paint followed is run again, at most three times
-    in all; the rounds run again are returned with the results."""
-    with Desktop() as ours, Desktop() as theirs:
+def clicks_against_floor(places, rounds):
+    """Each round: the program and the floor freshly started, each on a display of its own with openbox, the
+    order alternating. A round with a click that no paint followed is run again, at most three times in
+    all; the rounds run again are returned with the results."""
+    with Desktop() as ours, Desktop() as floors:
+        displays = {"program": ours, "floor": floors}
         results, again = [], []
         while len(results) < rounds:
-            runs = {}
-            for name in (("program", "gperiodic") if len(results) % 2 == 0 else ("gperiodic", "program")):
-                if name == "program":
-                    runs[name] = our_clicks(ours, user_env(ours), centres, origin)
-                else:
-                    runs[name] = gperiodic_dialogs(theirs, user_env(theirs), hydrogen, dialogs)
+            order = ("program", "floor") if len(results) % 2 == 0 else ("floor", "program")
+            runs = {name: fresh_clicks(displays[name], user_env(displays[name]), name, *places[name]) for name in order}
             if missed(runs) and len(again) < 3:
                 again.append(runs)
             else:
@@ -328,38 +299,32 @@ def clicks_against_gperiodic(centres, origin, hydrogen, rounds, dialogs=6):
 
 
 def click_report(results):
-    """The click ratios, round by round against the median of gperiodic's dialogs in the same round."""
+    """The first and later clicks (to the click's last paint), each round's program against its floor, and
+    the medians over the rounds against the figures quoted for the other program."""
     for i, r in enumerate(results):
         if missed(r):
             raise AssertionError(f"round {i + 1}: a click not followed by a paint within 5 s (-1): {r}")
-    dialog = [statistics.median(p for p, _ in r["gperiodic"]) for r in results]
-    dialog_drawn = [statistics.median(d for _, d in r["gperiodic"]) for r in results]
-    first = [r["program"][0][0] for r in results]
-    later = [statistics.median(p for p, _ in r["program"][1:]) for r in results]
-    first_drawn = [r["program"][0][1] for r in results]
-    later_drawn = [statistics.median(d for _, d in r["program"][1:]) for r in results]
-    ratios = {
-        "first": statistics.median(f / d for f, d in zip(first, dialog)),
-        "later": statistics.median(v / d for v, d in zip(later, dialog)),
-        "first drawn": statistics.median(f / d for f, d in zip(first_drawn, dialog_drawn)),
-        "later drawn": statistics.median(v / d for v, d in zip(later_drawn, dialog_drawn)),
+    first = {n: [r[n][0][2] for r in results] for n in ("program", "floor")}
+    later = {n: [statistics.median(c[2] for c in r[n][1:]) for r in results] for n in ("program", "floor")}
+    figures = {
+        "first": statistics.median(first["program"]),
+        "later": statistics.median(later["program"]),
+        "first/floor": statistics.median(p / f for p, f in zip(first["program"], first["floor"])),
+        "later/floor": statistics.median(p / f for p, f in zip(later["program"], later["floor"])),
+        "floor first": statistics.median(first["floor"]),
+        "floor later": statistics.median(later["floor"]),
     }
-    every = lambda key: [v for r in results for v in key(r)]  # noqa: E731
-    rows = [
-        ("program, first click: first paint", first),
-        ("program, first click: first drawn", first_drawn),
-        ("program, later clicks: first paint", every(lambda r: [p for p, _ in r["program"][1:]])),
-        ("program, later clicks: first drawn", every(lambda r: [d for _, d in r["program"][1:]])),
-        ("gperiodic, a dialog: first paint", every(lambda r: [p for p, _ in r["gperiodic"]])),
-        ("gperiodic, a dialog: first drawn", every(lambda r: [d for _, d in r["gperiodic"]])),
-        ("gperiodic, its first dialog: first paint", [r["gperiodic"][0][0] for r in results]),
-        ("gperiodic, its later dialogs: first paint", every(lambda r: [p for p, _ in r["gperiodic"][1:]])),
-    ]
+    every = lambda name, key, part: [c[key] for r in results for c in part(r[name])]  # noqa: E731
+    rows = []
+    for name in ("program", "floor"):
+        for label, part in (("first click", lambda cs: cs[:1]), ("later clicks", lambda cs: cs[1:])):
+            for key, what in ((0, "first paint"), (1, "first drawn"), (2, "last paint")):
+                rows.append((f"{name}, {label}: {what}", every(name, key, part)))
     table = ["| | median | min | max | count |", "|---|---|---|---|---|"]
-    for name, values in rows:
+    for label, values in rows:
         med, low, high = stats(values)
-        table.append(f"| {name} | {med:.2f} | {low:.2f} | {high:.2f} | {len(values)} |")
-    return ratios, table
+        table.append(f"| {label} | {med:.2f} | {low:.2f} | {high:.2f} | {len(values)} |")
+    return figures, table
 
 
 # -- the first click taken apart ---------------------------------------------------------------------------
@@ -381,12 +346,13 @@ def wait_idle(pid, timeout=120):
     wait_for(settled, timeout=timeout, interval=0, what="the program idle")
 
 
-def click_instructions(desktop, env, centres, origin, out_prefix):
-    """The program under callgrind, instrumented only from just before a click until it is idle after it:
-    the first click on hydrogen, then (the detail window moved off the table) a later one, on element 61.
-    Returns each click's instructions and profile file."""
+def click_instructions(desktop, env, name, centres, origin, out_prefix):
+    """The program (or the floor) under callgrind, instrumented only from just before a click until it is idle after it:
+    the first click on hydrogen, then (the detail window moved off the table) a later one, on element 61, and
+    one back on hydrogen, whose lines the labels have shown before. Returns each click's instructions and
+    profile file."""
     process = subprocess.Popen(["valgrind", "--tool=callgrind", "--instr-atstart=no",
-                                f"--callgrind-out-file={out_prefix}.%p", *programs["program"]],
+                                f"--callgrind-out-file={out_prefix}.%p", *programs[name]],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     desktop.processes.append(process)
 
@@ -398,8 +364,8 @@ def click_instructions(desktop, env, centres, origin, out_prefix):
         here = shifted(centres, origin, desktop.client_geometry(form1)[:2])
         wait_idle(process.pid)
         results = []
-        for i, point in enumerate((here[0], here[60])):
-            if i:
+        for i, point in enumerate((here[0], here[60], here[0])):
+            if i == 1:
                 move_form2_away(desktop, process.pid)
                 wait_idle(process.pid)
             control("-z")
@@ -429,11 +395,11 @@ CLICK_PARTS = [
 ]
 
 
-def click_profile_table(first_dump, later_dump):
-    first, later = inclusive_costs(first_dump), inclusive_costs(later_dump)
-    table = ["| part (inclusive instructions, M) | first click | a later click |", "|---|---|---|"]
+def click_profile_table(dumps):
+    costs = [inclusive_costs(dump) for dump in dumps]
+    table = ["| part (inclusive instructions, M) | first click (1) | a later click (61) | back to 1 |", "|---|---|---|---|"]
     for label, function in [("the whole click", "PROGRAM TOTALS"), *CLICK_PARTS]:
-        table.append(f"| {label} (`{function}`) | {first.get(function, 0) / 1e6:.2f} | {later.get(function, 0) / 1e6:.2f} |")
+        table.append(f"| {label} (`{function}`) | " + " | ".join(f"{c.get(function, 0) / 1e6:.2f}" for c in costs) + " |")
     return table
 
 
@@ -445,7 +411,8 @@ FIRST_CLICK_STEPS = [
     ("the window manager frames and maps the window", "shown", "X window mapped"),
     ("the exposure reaches the program", "X window mapped", "expose"),
     ("the backing store made ready for the paint", "expose", "painting"),
-    ("the paint and its flush, to the first damage", "painting", "X window painted"),
+    ("the paint and its flush, to the first damage it drew (after the fill of its background)", "painting",
+     "X window drawn"),
     ("meanwhile: the click handler after the map request (the fifteen lines laid out)", "shown", "handled"),
 ]
 LATER_CLICK_STEPS = [
@@ -466,6 +433,8 @@ def traced_click(desktop, pid, point, marks_from):
     times = {"click": 0.0}
     for line in out[1:]:
         ms, who, what = line.split()[:3]
+        if f"{who} {what}" == "window painted" and "X window exposed" in times:
+            times.setdefault("X window drawn", float(ms))
         times.setdefault(f"X {who} {what}", float(ms))
     for at, step in marks_from():
         if at >= clicked:
@@ -518,6 +487,21 @@ def pair_ratios(results, a, b, key="first"):
     return [p[key] / r[key] for p, r in zip(results[a], results[b])]
 
 
+def instructions_against_floor(work, runs=3):
+    """Each program on a display of its own with openbox, alternating: instructions to the first paint and
+    after it. Returns the runs' figures and the last run's profile files."""
+    figures = {"program": [], "floor": []}
+    dumps = {}
+    with Desktop() as ours, Desktop() as floors:
+        displays = {"program": ours, "floor": floors}
+        for i in range(runs):
+            for name in ("program", "floor") if i % 2 == 0 else ("floor", "program"):
+                first, dumps[name], after = callgrind_startup(displays[name], user_env(displays[name]), name,
+                                                              os.path.join(work, f"{name}{i}"))
+                figures[name].append((first, after))
+    return figures, dumps
+
+
 def main():
     summary, report = [], []
     work = tempfile.mkdtemp(prefix="bench-")
@@ -529,24 +513,25 @@ def main():
             programs["floor"] += window
             programs["bare"] += window
 
-            # 1. Instructions from exec to the first paint, callgrind, alternating.
-            instructions = {"program": [], "floor": []}
-            dumps = {}
-            for i in range(3):
-                for name in ("program", "floor"):
-                    total, dumps[name] = callgrind_first_paint(env, programs[name], os.path.join(work, f"{name}{i}"))
-                    instructions[name].append(total)
-            ir = {name: statistics.median(v) for name, v in instructions.items()}
+            # 1 and 2. Instructions from exec to the first paint and after it (callgrind).
+            figures, dumps = instructions_against_floor(work)
+            ir = {n: statistics.median(f for f, _ in v) for n, v in figures.items()}
+            idle = {n: statistics.median(a for _, a in v) for n, v in figures.items()}
             summary.append(f"1. Instructions, exec to first paint (callgrind): program/floor "
-                           f"**{ir['program'] / ir['floor']:.3f}** ({ir['program'] / 1e6:.1f} M / "
-                           f"{ir['floor'] / 1e6:.1f} M; target <= 1)")
-            report.append("Instructions from exec to the first paint (callgrind, median of 3 each, M): " + ", ".join(
-                f"{name} {ir[name] / 1e6:.2f} (runs {', '.join(f'{v / 1e6:.2f}' for v in instructions[name])})"
-                for name in ir))
-            report.append("\nWhere program and floor differ (the last callgrind run of each):\n")
+                           f"**{ir['program'] / ir['floor']:.3f}** ({ir['program'] / 1e6:.2f} M / "
+                           f"{ir['floor'] / 1e6:.2f} M; goal <= 1.0)")
+            summary.append(f"2. Instructions after the first paint (idle work, {2:g} s idle, a close): program "
+                           f"{idle['program'] / 1e6:.2f} M, floor {idle['floor'] / 1e6:.2f} M: floor "
+                           f"**{(idle['program'] - idle['floor']) / 1e6:+.2f} M** (goal <= floor + "
+                           f"{IDLE_GOAL / 1e6:g} M)")
+            report.append("Instructions (callgrind, each program on its own Xvfb with openbox, median of 3 each, M), "
+                          "to the first paint / after it: " + "; ".join(
+                              f"{n} {ir[n] / 1e6:.2f} / {idle[n] / 1e6:.2f} (runs "
+                              f"{', '.join(f'{f / 1e6:.2f} / {a / 1e6:.2f}' for f, a in figures[n])})" for n in ir))
+            report.append("\nWhere program and floor differ before the first paint (the last run of each):\n")
             report.extend(profile_table(dumps["program"], dumps["floor"]))
 
-            # 2. First paint, all four alternating, the order rotating every round.
+            # 3. First paint by the clock, the three alternating, the order rotating every round.
             names = list(programs)
             for name in names:  # warm-up: caches, fontconfig, the loader
                 for _ in range(3):
@@ -557,9 +542,7 @@ def main():
                 for name in order:
                     results[name].append(start_once(env, name))
             floor_ratio = statistics.median(pair_ratios(results, "program", "floor"))
-            gperiodic_ratio = statistics.median(pair_ratios(results, "program", "gperiodic"))
-            summary.append(f"2. First paint, one alternating run: program/floor **{floor_ratio:.3f}** (target <= 1.0), "
-                           f"program/gperiodic **{gperiodic_ratio:.3f}** (target <= 0.9)")
+            summary.append(f"3. First paint, one alternating run: program/floor **{floor_ratio:.3f}** (goal <= 1.0)")
             report.append(f"\nStart-up under Xvfb with openbox, {rounds} rounds after 3 warm-up runs each, "
                           "alternating (ms from exec; memory at the last paint, each alone, MiB):\n")
             report.append("| | first paint median | min | max | first drawn median | last paint median | RSS | PSS | USS |")
@@ -575,27 +558,34 @@ def main():
                 report.append(f"\nprogram/{reference}, first paint, pair by pair: median {statistics.median(ratios):.3f}, "
                               f"min {min(ratios):.3f}, max {max(ratios):.3f}")
 
-            # 3. Memory after 109 clicks.
+            # 4. Memory after 109 clicks.
             centres, origin = button_centres(desktop, programs["program"])
-            floor_centres, _ = button_centres(desktop, programs["floor"])
-            hydrogen = gperiodic_hydrogen(desktop)
+            floor_centres, floor_origin = button_centres(desktop, programs["floor"])
             runs = max(3, rounds // 5)
-            idle, clicked = memory_side_by_side(desktop, env, {"program": centres, "floor": floor_centres}, runs)
-            summary.append(f"3. Private memory (USS), program/floor: at idle **{idle['program']['uss'] / idle['floor']['uss']:.3f}**, "
-                           f"after 109 clicks **{clicked['program']['uss'] / clicked['floor']['uss']:.3f}** (target <= 1)")
+            idle_memory, clicked = memory_side_by_side(desktop, env, {"program": centres, "floor": floor_centres}, runs)
+            summary.append(f"4. Private memory (USS), program/floor: at idle **{idle_memory['program']['uss'] / idle_memory['floor']['uss']:.3f}**, "
+                           f"after 109 clicks **{clicked['program']['uss'] / clicked['floor']['uss']:.3f}** (goal <= 1)")
             report.append(f"\nMemory, program and floor side by side (median of {runs}, MiB):\n")
             report.append("| | RSS | PSS | USS | of which Private_Dirty |")
             report.append("|---|---|---|---|---|")
-            for when, memory in (("idle", idle), ("after 109 clicks", clicked)):
+            for when, memory in (("idle", idle_memory), ("after 109 clicks", clicked)):
                 for n, m in memory.items():
                     report.append(f"| {n}, {when} | {m['rss']:.1f} | {m['pss']:.1f} | {m['uss']:.1f} | {m['dirty']:.1f} |")
 
-            # The first click taken apart: instructions, then wall clock.
-            (first_ir, first_dump), (later_ir, later_dump) = click_instructions(
-                desktop, env, centres, origin, os.path.join(work, "click"))
+            # The clicks taken apart: instructions (the floor's beside them), then wall clock.
+            ours = click_instructions(desktop, env, "program", centres, origin, os.path.join(work, "click"))
+            floors = click_instructions(desktop, env, "floor", floor_centres, floor_origin, os.path.join(work, "floorclick"))
+            (first_ir, _), (later_ir, _), (back_ir, _) = ours
+            (floor_first_ir, _), (floor_later_ir, _), (floor_back_ir, _) = floors
+            summary.append(f"5. Instructions of a click (callgrind, to the program idle after it): first (hydrogen) "
+                           f"**{first_ir / 1e6:.2f} M**, a later one (element 61) **{later_ir / 1e6:.2f} M**, back to "
+                           f"hydrogen **{back_ir / 1e6:.2f} M**; the floor, plain labels set: {floor_first_ir / 1e6:.2f}, "
+                           f"{floor_later_ir / 1e6:.2f} and {floor_back_ir / 1e6:.2f} M")
             report.append(f"\nInstructions of a click (callgrind, from just before it until the program is idle "
-                          f"after it): first {first_ir / 1e6:.2f} M, a later one {later_ir / 1e6:.2f} M\n")
-            report.extend(click_profile_table(first_dump, later_dump))
+                          f"after it), program and floor: first {first_ir / 1e6:.2f} and {floor_first_ir / 1e6:.2f} M, "
+                          f"element 61 {later_ir / 1e6:.2f} and {floor_later_ir / 1e6:.2f} M, back to hydrogen "
+                          f"{back_ir / 1e6:.2f} and {floor_back_ir / 1e6:.2f} M\n")
+            report.extend(click_profile_table([dump for _, dump in ours]))
             split_runs = max(5, rounds // 2)
             first_split, later_split = click_split(desktop, env, centres, origin, split_runs)
             report.append(f"\nThe first click step by step (stopwatch in the program, paintwatch's trace of the X "
@@ -604,25 +594,28 @@ def main():
             report.append("\nA later click (element 61 after hydrogen, the detail window off the table):\n")
             report.extend(later_split)
 
-        # 4. Clicks against gperiodic's element dialog.
-        click_rounds = rounds
-        click_results, again = clicks_against_gperiodic(centres, origin, hydrogen, click_rounds)
-        ratios, table = click_report(click_results)
-        summary.append(f"4. Clicks against gperiodic's element dialog (each on its own display with openbox, "
-                       f"{click_rounds} rounds): first click **{ratios['first']:.3f}** (goal <= 0.8), later clicks "
-                       f"**{ratios['later']:.3f}** (goal <= 0.4); each program's own drawing against the other's "
-                       f"{ratios['first drawn']:.3f} and {ratios['later drawn']:.3f}")
-        report.append(f"\nClicks, XTest click to the first paint of the window that shows the element, ms "
-                      f"({click_rounds} rounds; the program's detail window and gperiodic's dialog have a "
-                      "background, which the X server fills as each is mapped: first drawn is the first paint "
-                      "the program drew itself):\n")
+        # 6. Clicks by the clock, against the floor in the same run and against the quoted figures.
+        click_results, again = clicks_against_floor(
+            {"program": (centres, origin), "floor": (floor_centres, floor_origin)}, rounds)
+        clicks, table = click_report(click_results)
+        summary.append(
+            f"6. Clicks, XTest click to the click's last paint before {CLICK_QUIET_MS} ms of quiet (each program "
+            f"on its own display with openbox, {rounds} rounds): first **{clicks['first']:.2f} ms**, later "
+            f"**{clicks['later']:.2f} ms**; same run, against the floor: {clicks['first/floor']:.3f} and "
+            f"{clicks['later/floor']:.3f} (the floor {clicks['floor first']:.2f} and {clicks['floor later']:.2f} ms); "
+            f"against the figures quoted for the other program (QUOTED, not measured here: first {QUOTED_FIRST_MS} ms, "
+            f"later {QUOTED_LATER_MS} ms): first **{clicks['first'] / QUOTED_FIRST_MS:.3f}** (goal <= {FIRST_GOAL}), "
+            f"later **{clicks['later'] / QUOTED_LATER_MS:.3f}** (goal <= {LATER_GOAL})")
+        report.append(f"\nClicks, ms from the XTest click ({rounds} rounds; the first paint of the detail window, its "
+                      "first drawn (after the X server's fill of its background), and the last paint of any of the "
+                      f"process's windows before {CLICK_QUIET_MS} ms of quiet, which the figures use):\n")
         report.extend(table)
         for run in again:
             report.append(f"\nA round run again, a click in it not followed by a paint within 5 s (-1): {run}")
 
-        # 5. The program's own part of a later click: no window manager.
+        # 7. The program's own part of a later click: no window manager.
         own = [v for v in no_manager_clicks(programs["program"], centres, origin, 3) if v >= 0]
-        summary.append(f"5. The program's part of a later click (no window manager, median of {len(own)}): "
+        summary.append(f"7. The program's part of a later click (no window manager, median of {len(own)}): "
                        f"**{statistics.median(own):.2f} ms**, {statistics.median(own) / CLICK_TARGET_MS:.2f}x "
                        f"the {CLICK_TARGET_MS:g} ms target")
         report.append(f"- later clicks without a window manager: median {statistics.median(own):.2f} "
@@ -639,9 +632,10 @@ def main():
         if b.get("aggregate_name") == "median":
             report.append(f"- {b['run_name']}: {b['real_time']:.0f} {b['time_unit']}")
 
+    fonts = subprocess.run(["fc-list"], capture_output=True, text=True, check=True).stdout.count("\n")
     report.append(f"\nMachine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}; "
-                  f"load {os.getloadavg()[0]:.1f}; {time.strftime('%Y-%m-%d %H:%M')}")
-    print("\n".join(["Ratios:\n", *summary, "", *report]))
+                  f"{fonts} fonts installed (fc-list); load {os.getloadavg()[0]:.1f}; {time.strftime('%Y-%m-%d %H:%M')}")
+    print("\n".join(["Figures:\n", *summary, "", *report]))
 
 
 if __name__ == "__main__":

@@ -6,8 +6,9 @@
 //       then its memory at that point; then ends it with SIGTERM.
 //   paintwatch clicks PID TITLE QUIET_MS TIMEOUT_MS X Y [X Y ...]
 //       Clicks each point with XTest and prints, per click, the ms until the window titled TITLE of
-//       process PID is first painted and until it is first drawn (-1 when not within TIMEOUT_MS); waits
-//       for QUIET_MS without a paint of any of PID's windows before each click. Then prints PID's memory.
+//       process PID is first painted and until it is first drawn (-1 when not within TIMEOUT_MS), and
+//       until the last paint of any of PID's windows before QUIET_MS without one; waits for that quiet
+//       before each click too. Then prints PID's memory.
 //   paintwatch trace PID TITLE QUIET_MS TIMEOUT_MS X Y
 //       Clicks once and prints, in ms from the click, what the X server did to that window and to the
 //       window manager's frame around it: created, framed, mapped, configured, exposed, painted.
@@ -333,9 +334,12 @@ int clicks(pid_t pid, const std::string &title, int quietMs, int timeoutMs, cons
         std::optional<Clock::time_point> drawn;
         if (first)
             drawn = first->drawn ? first->at : watcher.nextDrawn(pid, title, timeoutMs);
+        std::optional<Clock::time_point> last = drawn;
+        while (const auto next = watcher.nextPaint(pid, "*", quietMs))
+            if (last)
+                last = next->at;
         const auto ms = [clicked](std::optional<Clock::time_point> at) { return at ? msSince(clicked, *at) : -1.0; };
-        std::printf("%.2f %.2f\n", ms(first ? std::optional(first->at) : std::nullopt), ms(drawn));
-        while (watcher.nextPaint(pid, "*", quietMs)) {}
+        std::printf("%.2f %.2f %.2f\n", ms(first ? std::optional(first->at) : std::nullopt), ms(drawn), ms(last));
     }
     printMemory(pid);
     return 0;

@@ -128,14 +128,11 @@ void CaptionLabel::paintEvent(QPaintEvent *event)
     painter.drawStaticText(contentsRect().topLeft(), laidOut(text()));
 }
 
-void CaptionLabel::renderAhead(const QString &text, QImage::Format format)
+void CaptionLabel::renderAhead(const QString &text, QPainter &painter)
 {
     if (!drawsItself())
         return;
     const QStaticText &layout = laidOut(text);
-    const QSize size = layout.size().toSize().expandedTo(QSize(1, 1));
-    QImage scratch(size.width() + 1, size.height(), format);
-    QPainter painter(&scratch);
     painter.setFont(font());
     painter.drawStaticText(QPointF(0, 0), layout);
 }

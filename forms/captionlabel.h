@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QHash>
-#include <QImage>
 #include <QLabel>
 #include <QStaticText>
 
+class QPainter;
+
 // A one-line text label that is always exactly as large as its caption.
+// No Q_OBJECT, for the reason FormButton has none.
 class CaptionLabel : public QLabel
 {
-    Q_OBJECT
-
 public:
     CaptionLabel(const QString &objectName, const QString &caption, QPoint position, QWidget *parent);
     ~CaptionLabel() override;
@@ -17,9 +17,10 @@ public:
     QString caption() const { return text(); }
     // Leaves the label untouched when the text is the same; otherwise stores it and refits at once.
     void setCaption(const QString &caption);
-    // Lays text out as the label draws it, kept among its layouts, and draws it into a scratch image of the
-    // window's format: the glyphs a first paint of it needs are then in the font engine's cache.
-    void renderAhead(const QString &text, QImage::Format format);
+    // Lays text out as the label draws it, kept among its layouts, and draws it with painter, which paints on
+    // a scratch image of the window's format: the glyphs a first paint of it needs are then in the font
+    // engine's cache.
+    void renderAhead(const QString &text, QPainter &painter);
 
 protected:
     void changeEvent(QEvent *event) override;

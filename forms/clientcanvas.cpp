@@ -32,9 +32,10 @@ bool ClientCanvas::event(QEvent *event)
 
 void ClientCanvas::childEvent(QChildEvent *event)
 {
+    // A widget joins hidden (and one given a new parent is hidden too), so only a removal can change the extent.
     if (event->added() && event->child()->isWidgetType())
         event->child()->installEventFilter(this);
-    if (event->added() || event->removed())
+    if (event->removed())
         updateExtent();
     QWidget::childEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "forms/formsapplication.h"
 
 #include "forms/form.h"
+#include "forms/formstyle.h"
 #include "startup/accessibilitybusprobe.h"
 #include "startup/iconresource.h"
 #include "startup/inputmethodprobe.h"
@@ -90,6 +91,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
     skipFrozenAccessibilityBus(identity_,
                                windowSystem_->accessibilityBusAddress()); // before the first widget starts the bridge
     setQuitOnLastWindowClosed(false);                                     // only closing the main form ends the program
+    useFormStyle();
     setWindowIcon(windowIconFrom(identity_.iconResource));
     installToolkitTranslation(identity_.language);
     connect(terminationSignals_, &TerminationSignals::received, this, &FormsApplication::Terminate);
