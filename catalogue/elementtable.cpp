@@ -115,6 +115,60 @@ constexpr bool everyLineHasText()
 }
 static_assert(everyLineHasText(), "a detail line came out empty: every line shows at least its caption");
 
+// The characters of the lines: those of the pieces they are composed of, the blank and the numbers' digits.
+// Read from the pieces, each once, rather than from the 40 KB of lines, which is past what the compilers
+// evaluate at compile time (the catalogue's test holds the set against the lines).
+constexpr std::size_t MostCharacters = 256;
+
+struct CharacterSet
+{
+    std::array<char32_t, MostCharacters> characters{};
+    std::size_t size = 0;
+
+    constexpr void add(char32_t character)
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            if (characters[i] == character)
+                return;
+        characters[size++] = character;
+    }
+    constexpr void addAll(std::string_view utf8) // our own texts: well formed
+    {
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto lead = static_cast<unsigned char>(utf8[i]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            i += length;
+            add(code);
+        }
+    }
+};
+
+constexpr CharacterSet charactersOfPieces()
+{
+    CharacterSet set;
+    const auto addEach = [&set](const auto &pieces) {
+        for (std::string_view piece : pieces)
+            set.addAll(piece);
+    };
+    addEach(std::span(Symbols).first(NamedElements)); // only the named ones show their symbol in a line
+    addEach(Names);
+    addEach(HydrogenLines);
+    addEach(EmptyForms);
+    addEach(ValuedCaptions);
+    set.addAll(HeliumLine8);
+    set.addAll(" 0123456789");
+    auto &c = set.characters;
+    for (std::size_t i = 1; i < set.size; ++i) // in code-point order
+        for (std::size_t k = i; k > 0 && c[k - 1] > c[k]; --k)
+            std::swap(c[k - 1], c[k]);
+    return set;
+}
+
+constexpr CharacterSet Characters = charactersOfPieces();
+
 constexpr ElementTableType buildTable()
 {
     std::array<ElementEntry, ElementTableType::Count> entries{};
@@ -131,6 +185,11 @@ constexpr ElementTableType buildTable()
 } // namespace
 
 constinit const ElementTableType ElementTable = buildTable();
+
+std::span<const char32_t> elementTableCharacters()
+{
+    return {Characters.characters.data(), Characters.size};
+}
 
 void DetailLines::throwLineOutOfRange(int line)
 {

@@ -3,6 +3,7 @@
 #include "catalogue/elemententry.h"
 
 #include <array>
+#include <span>
 
 // The type of ElementTable: all elements of the periodic table window, looked up by element number 1 to 109.
 class ElementTableType
@@ -32,3 +33,7 @@ private:
 
 // Constant-initialised: complete before main runs, never changed.
 extern const ElementTableType ElementTable;
+
+// Every character the entries' lines use (Unicode code points), once each, in code-point order: what a viewer
+// must be able to draw. Found at compile time.
+std::span<const char32_t> elementTableCharacters();

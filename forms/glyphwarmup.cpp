@@ -61,40 +61,22 @@ void GlyphWarmUp::start(QWidget *window, std::vector<Line> lines, const QString 
     renderNext(std::make_shared<WarmUp>(WarmUp{window, std::move(lines), characters, QImage(1, 1, format), {}}));
 }
 
-QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, const std::vector<std::string_view> &texts)
+QString GlyphWarmUp::charactersBeyond(const std::vector<Line> &lines, std::span<const char32_t> characters)
 {
-    std::bitset<0x10000> seen;
+    std::bitset<0x10000> inLines;
     for (const Line &line : lines)
         for (QChar c : line.text)
-            seen.set(c.unicode());
+            inLines.set(c.unicode());
     QString spaced;
-    const auto add = [&](char16_t unit) {
-        if (seen.test(unit))
-            return;
-        seen.set(unit);
-        if (QChar(unit).isSpace())
-            return;
-        spaced += QChar(unit);
+    for (const char32_t character : characters) {
+        // A character beyond the basic plane is in a line as its two halves.
+        const bool held = QChar::requiresSurrogates(character) ? inLines.test(QChar::highSurrogate(character))
+                                                                     && inLines.test(QChar::lowSurrogate(character))
+                                                               : inLines.test(character);
+        if (held || QChar::isSpace(character))
+            continue;
+        spaced += QString::fromUcs4(&character, 1);
         spaced += QLatin1Char(' ');
-    };
-    // Decoded here, a character at a time: a QString made of each text was most of this work.
-    for (std::string_view text : texts) {
-        for (std::size_t i = 0; i < text.size();) {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            if (i + length > text.size())
-                break;
-            char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k)
-                code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            i += length;
-            if (QChar::requiresSurrogates(code)) {
-                add(QChar::highSurrogate(code));
-                add(QChar::lowSurrogate(code));
-            } else {
-                add(char16_t(code));
-            }
-        }
     }
     return spaced;
 }

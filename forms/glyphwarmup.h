@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QStringList>
 
-#include <string_view>
+#include <span>
 #include <vector>
 
 class CaptionLabel;
@@ -24,7 +24,7 @@ struct Line
 // The characters are drawn in the first line's label's font.
 void start(QWidget *window, std::vector<Line> lines, const QString &characters, QImage::Format format);
 
-// The characters of the texts (UTF-8) that none of lines holds, once each, spaced so that no two join.
-QString charactersBeyond(const std::vector<Line> &lines, const std::vector<std::string_view> &texts);
+// The characters (code points, each once) that none of lines holds, blanks left out, spaced so that no two join.
+QString charactersBeyond(const std::vector<Line> &lines, std::span<const char32_t> characters);
 
 } // namespace GlyphWarmUp

@@ -53,21 +53,6 @@ constexpr auto Slots = std::to_array<SlotSettings>({
 static_assert(Slots.size() == TForm2::SlotCount,
               "one slot per detail line: a line added to the catalogue needs its slot's top and placeholder here");
 
-// The catalogue's lines, each only where it differs from the same line of the element before: most lines
-// repeat, and every character of the rest is looked at.
-std::vector<std::string_view> distinctLines()
-{
-    std::vector<std::string_view> lines;
-    const ElementEntry *previous = nullptr;
-    for (const ElementEntry &entry : ElementTable) {
-        for (int line = 1; line <= DetailLines::Count; ++line)
-            if (!previous || entry.Lines[line] != previous->Lines[line])
-                lines.push_back(entry.Lines[line]);
-        previous = &entry;
-    }
-    return lines;
-}
-
 } // namespace
 
 TForm2::TForm2() : Form(form2Settings())
@@ -116,6 +101,6 @@ void TForm2::prepareFirstPaint()
         const std::string_view line = ElementTable[1].Lines[slot];
         lines.push_back({label(slot), QString::fromUtf8(line.data(), qsizetype(line.size()))});
     }
-    const QString characters = GlyphWarmUp::charactersBeyond(lines, distinctLines());
+    const QString characters = GlyphWarmUp::charactersBeyond(lines, elementTableCharacters());
     GlyphWarmUp::start(this, std::move(lines), characters, format);
 }

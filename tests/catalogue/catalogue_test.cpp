@@ -58,6 +58,7 @@ private slots:
     void lengths_data();
     void lengths();
     void everyLineIsDisplayable();
+    void charactersAreThoseOfTheLines();
     void namedEntriesCarrySymbolAndNumber();
     void onlyHydrogenCarriesValuesPastLineThree();
     void lineFourteenNeverHasALeadingBlank();
@@ -206,6 +207,20 @@ void CatalogueTest::everyLineIsDisplayable()
             QVERIFY2(std::all_of(text.begin(), text.end(), inWindows1252), where);
             QVERIFY2(!text.contains(u'&'), where);
         }
+}
+
+// The characters a viewer prepares for: each of every line, once, in code-point order, as Qt decodes them.
+void CatalogueTest::charactersAreThoseOfTheLines()
+{
+    QList<char32_t> expected;
+    for (const ElementEntry &entry : ElementTable)
+        for (const std::string_view line : entry.Lines)
+            for (const char32_t c : QString::fromUtf8(line).toUcs4())
+                if (!expected.contains(c))
+                    expected.append(c);
+    std::sort(expected.begin(), expected.end());
+    const std::span<const char32_t> characters = elementTableCharacters();
+    QCOMPARE(QList<char32_t>(characters.begin(), characters.end()), expected);
 }
 
 void CatalogueTest::namedEntriesCarrySymbolAndNumber()

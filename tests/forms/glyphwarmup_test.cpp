@@ -3,11 +3,11 @@
 
 #include <QTest>
 
-#include <string>
+#include <algorithm>
 #include <vector>
 
 // The characters the warm-up draws beyond the lines it lays out: each character of the texts that no line
-// holds, once, in the order first met, spaced, blanks left out; as read back through Qt's own UTF-8 decoder.
+// holds, once, in the order first met, spaced, blanks left out; one beyond the basic plane whole.
 class GlyphWarmUpTest : public QObject
 {
     Q_OBJECT
@@ -31,21 +31,18 @@ private slots:
         QWidget window;
         CaptionLabel label(QStringLiteral("Label1"), QStringLiteral("Label1"), QPoint(), &window);
         const std::vector<GlyphWarmUp::Line> lines{{&label, line}};
-        std::vector<std::string> utf8;
+        std::vector<char32_t> characters; // as the catalogue gives them: each once, in the order first met
         for (const QString &text : texts)
-            utf8.push_back(text.toStdString());
-        const std::vector<std::string_view> views(utf8.begin(), utf8.end());
+            for (const char32_t c : text.toUcs4())
+                if (std::find(characters.begin(), characters.end(), c) == characters.end())
+                    characters.push_back(c);
 
         QString expected;
-        QString met = line;
-        for (const QString &text : texts)
-            for (QChar c : text)
-                if (!met.contains(c)) {
-                    met += c;
-                    if (!c.isSpace())
-                        expected += c + QLatin1Char(' ');
-                }
-        QCOMPARE(GlyphWarmUp::charactersBeyond(lines, views), expected);
+        const QList<uint> inLine = line.toUcs4(); // Qt 6.4 gives code points as uint
+        for (const char32_t c : characters)
+            if (!inLine.contains(uint(c)) && !QChar::isSpace(c))
+                expected += QString::fromUcs4(&c, 1) + QLatin1Char(' ');
+        QCOMPARE(GlyphWarmUp::charactersBeyond(lines, characters), expected);
     }
 };
 
