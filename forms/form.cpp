@@ -17,11 +17,6 @@
 
 namespace {
 
-FormWindowPolicy::Time now()
-{
-    return std::chrono::steady_clock::now();
-}
-
 WindowSystem &windowSystem()
 {
     return FormsApplication::windowSystem();
@@ -32,7 +27,7 @@ WindowSystem &windowSystem()
 Form::Form(const FormSettings &settings)
     : scrollArea_(new QScrollArea(this)), canvas_(new ClientCanvas), outerPosition_(settings.outerPosition),
       outerSize_(settings.outerSize), inTaskbar_(settings.inTaskbar), policy_(settings.inTaskbar),
-      timers_(this, [this](FormWindowPolicy::Timer timer) { carryOut(policy_.timerExpired(now(), timer)); })
+      timers_(this, [this](FormWindowPolicy::Timer timer) { carryOut(policy_.timerExpired(policyNow(), timer)); })
 {
     exposeFormsAsWindows();
     setObjectName(settings.name);
@@ -106,7 +101,7 @@ bool Form::event(QEvent *event)
         policy_.geometryChanged(windowState(), geometry(), frameGeometry());
         if (policy_.entry() == FormWindowPolicy::Entry::Shared && isVisible())
             identifyManager();
-        carryOut(policy_.stateChanged(now(), windowState()));
+        carryOut(policy_.stateChanged(policyNow(), windowState()));
         break;
     case QEvent::WindowActivate:
         policy_.activated();
@@ -149,7 +144,7 @@ void Form::setVisible(bool visible)
         if (!sized_)
             applyOuterSize();
         identifyManager();
-        carryOut(policy_.showRequested(now())); // held while a relisting waits for the manager
+        carryOut(policy_.showRequested(policyNow())); // held while a relisting waits for the manager
         return;
     }
     if (!visible && isVisible())
@@ -199,30 +194,30 @@ void Form::carryOut(const FormWindowPolicy::Request &request)
     case Kind::WatchMapping:
         windowSystem().whenMapped(this, [this] {
             QMetaObject::invokeMethod(
-                this, [this] { carryOut(policy_.mapped(now())); }, Qt::QueuedConnection);
+                this, [this] { carryOut(policy_.mapped(policyNow())); }, Qt::QueuedConnection);
         });
         break;
     case Kind::WatchAllowedActions:
-        windowSystem().watchAllowedActions(this, [this] { carryOut(policy_.actionsChanged(now())); });
+        windowSystem().watchAllowedActions(this, [this] { carryOut(policy_.actionsChanged(policyNow())); });
         break;
     case Kind::WatchFrameExtents:
         windowSystem().watchFrameExtents(this, [this](QMargins frame) {
             identifyManager();
-            carryOut(policy_.frameKnown(now(), frame, size()));
+            carryOut(policy_.frameKnown(policyNow(), frame, size()));
         });
         break;
     case Kind::Map:
         // Until it has painted, the window shows its background rather than what was on the screen there.
         windowSystem().setBackground(this, palette().color(QPalette::Window));
         QWidget::setVisible(true);
-        policy_.shown(now());
+        policy_.shown(policyNow());
         break;
     case Kind::Withdraw:
         setVisible(false);
         // Out of the native event filter: Qt has yet to see the withdrawal itself.
         windowSystem().whenWithdrawn(this, [this] {
             QMetaObject::invokeMethod(
-                this, [this] { carryOut(policy_.withdrawn(now())); }, Qt::QueuedConnection);
+                this, [this] { carryOut(policy_.withdrawn(policyNow())); }, Qt::QueuedConnection);
         });
         break;
     case Kind::MapAgain:
@@ -236,10 +231,10 @@ void Form::carryOut(const FormWindowPolicy::Request &request)
         }
         break;
     case Kind::CheckActions:
-        carryOut(policy_.actionsFewer(now(), offersFewerActions()));
+        carryOut(policy_.actionsFewer(policyNow(), offersFewerActions()));
         break;
     case Kind::CheckEntry:
-        carryOut(policy_.entryChecked(now(), windowSystem().inTaskbar(this), offersFewerActions()));
+        carryOut(policy_.entryChecked(policyNow(), windowSystem().inTaskbar(this), offersFewerActions()));
         break;
     case Kind::ResizeForFrame:
         sizeForFrame(request.frame);

@@ -34,11 +34,6 @@ namespace {
 // Qt reads its own options (-platform, -style, -stylesheet, -session, ...) from argv; it gets none.
 int argumentCount = 1;
 
-RestorePolicy::Time now()
-{
-    return std::chrono::steady_clock::now();
-}
-
 RestorePolicy::FormId idOf(const QObject *form)
 {
     return reinterpret_cast<RestorePolicy::FormId>(form);
@@ -81,7 +76,7 @@ FormsApplication::FormsApplication(const ApplicationIdentity &identity)
       title_(programFileTitle(identity)), terminationSignals_(new TerminationSignals(this)),
       restoreTimers_(this, [this](RestorePolicy::Timer timer) {
           if (restorePolicy_)
-              carryOut(restorePolicy_->timerExpired(now(), timer));
+              carryOut(restorePolicy_->timerExpired(policyNow(), timer));
       })
 {
     StartupMessages::release();
@@ -203,7 +198,7 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
         return QApplication::eventFilter(watched, event);
     }
     if (event->type() == QEvent::WindowActivate && restorePolicy_)
-        carryOut(restorePolicy_->activated(now(), idOf(watched)));
+        carryOut(restorePolicy_->activated(policyNow(), idOf(watched)));
     if (watched == mainForm_) {
         if (event->type() == QEvent::Close) {
             event->ignore(); // the main form is not hidden: the program ends
@@ -229,14 +224,14 @@ bool FormsApplication::eventFilter(QObject *watched, QEvent *event)
 void FormsApplication::followMainFormState()
 {
     if (!mainForm_->isMinimized()) {
-        carryOut(restorePolicy_->mainFormRestored(now()));
+        carryOut(restorePolicy_->mainFormRestored(policyNow()));
         return;
     }
     std::vector<RestorePolicy::FormId> shown;
     for (Form *form : forms_)
         if (form->isVisible())
             shown.push_back(idOf(form));
-    carryOut(restorePolicy_->mainFormMinimised(now(), shown));
+    carryOut(restorePolicy_->mainFormMinimised(policyNow(), shown));
 }
 
 Form *FormsApplication::formWith(RestorePolicy::FormId id) const
@@ -263,7 +258,7 @@ void FormsApplication::carryOut(const RestorePolicy::Requests &requests)
                     form,
                     [this, batch] {
                         if (restorePolicy_)
-                            carryOut(restorePolicy_->restoredMapped(now(), batch));
+                            carryOut(restorePolicy_->restoredMapped(policyNow(), batch));
                     },
                     Qt::QueuedConnection);
             });
@@ -284,7 +279,7 @@ void FormsApplication::carryOut(const RestorePolicy::Requests &requests)
                     Qt::QueuedConnection);
             break;
         case Kind::CheckActivation:
-            carryOut(restorePolicy_->activationChecked(now(), request.form,
+            carryOut(restorePolicy_->activationChecked(policyNow(), request.form,
                                                        form && mainForm_ && form->isActiveWindow()
                                                            && !mainForm_->isMinimized()
                                                            && windowSystem().isOnScreen(mainForm_)));

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "windowpolicy/timings.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <map>
+
+// The time each event is handed to a policy with.
+inline Timings::Clock::time_point policyNow()
+{
+    return Timings::Clock::now();
+}
 
 // One single-shot timer for each wait a policy names, which hands its expiry back to the policy.
 template <class Name> class PolicyTimers

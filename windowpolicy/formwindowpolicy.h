@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windowpolicy/timings.h"
+
 #include "windowpolicy/windowstatememory.h"
 
 #include <QMargins>
@@ -17,7 +19,7 @@
 class FormWindowPolicy
 {
 public:
-    using Time = std::chrono::steady_clock::time_point;
+    using Time = Timings::Clock::time_point;
 
     // The waits the policy asks the form to time (their lengths: windowpolicy/timings.h).
     enum class Timer {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windowpolicy/timings.h"
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -10,7 +12,7 @@
 class RestorePolicy
 {
 public:
-    using Time = std::chrono::steady_clock::time_point;
+    using Time = Timings::Clock::time_point;
     using FormId = std::uintptr_t;
 
     enum class Timer {

@@ -8,6 +8,9 @@ namespace Timings {
 
 using namespace std::chrono_literals;
 
+// The clock the policies are told the time by.
+using Clock = std::chrono::steady_clock;
+
 // The frame's answer for the throw-away window: icewm, jwm, metacity, marco, mutter, openbox and xfwm4 answered in
 // 0.4-21 ms (15 cores, load 9), fluxbox never; one that never answers must not hold back the first paint.
 inline constexpr auto FrameAnswerBound = 75ms;

@@ -165,12 +165,9 @@ public:
 
     QStringList play(const Steps &steps)
     {
-        for (const Step &step : steps) {
-            expireUntil(step.at);
-            clock_.advanceTo(step.at);
-            apply(step);
-        }
-        expireUntil(clock_.now() + 5000);
+        clock_.play(
+            steps, [this](const Step &step) { apply(step); },
+            [this](Timer timer) { carryOut(policy_.timerExpired(time(), timer)); });
         return said_;
     }
 
@@ -240,11 +237,6 @@ private:
         else
             policy_.hidden(states_, QRect(QPoint(194, 179), applied), QRect(QPoint(194, 142), applied + QSize(0, 37)));
         visible_ = false;
-    }
-
-    void expireUntil(int until)
-    {
-        clock_.expireUntil(until, [this](Timer timer) { carryOut(policy_.timerExpired(time(), timer)); });
     }
 
     void carryOut(const Policy::Requests &requests)

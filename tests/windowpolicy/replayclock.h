@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windowpolicy/timings.h"
+
 #include <chrono>
 #include <map>
 
@@ -9,14 +11,21 @@ template <class Timer> class ReplayClock
 {
 public:
     int now() const { return now_; }
-    std::chrono::steady_clock::time_point time() const
-    {
-        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now_));
-    }
-    void advanceTo(int at) { now_ = at; }
+    Timings::Clock::time_point time() const { return Timings::Clock::time_point(std::chrono::milliseconds(now_)); }
 
     void start(Timer timer, std::chrono::milliseconds duration) { due_[timer] = now_ + int(duration.count()); }
     void stop(Timer timer) { due_.erase(timer); }
+
+    // Each step at its time, after the timers due before it; then the waits still asked for, up to 5 s on.
+    template <class Steps, class Apply, class OnExpiry> void play(const Steps &steps, Apply apply, OnExpiry onExpiry)
+    {
+        for (const auto &step : steps) {
+            expireUntil(step.at, onExpiry);
+            now_ = step.at;
+            apply(step);
+        }
+        expireUntil(now_ + 5000, onExpiry);
+    }
 
     // The timers due by then expire, the earliest first, the clock at each one's time; an expiry may start more.
     template <class OnExpiry> void expireUntil(int until, OnExpiry onExpiry)

@@ -79,12 +79,9 @@ class Replay
 public:
     QStringList play(const Steps &steps)
     {
-        for (const Step &step : steps) {
-            expireUntil(step.at);
-            clock_.advanceTo(step.at);
-            apply(step);
-        }
-        expireUntil(clock_.now() + 5000);
+        clock_.play(
+            steps, [this](const Step &step) { apply(step); },
+            [this](Timer timer) { carryOut(policy_.timerExpired(time(), timer)); });
         return said_;
     }
 
@@ -113,11 +110,6 @@ private:
             mainOnScreen_ = false;
             break;
         }
-    }
-
-    void expireUntil(int until)
-    {
-        clock_.expireUntil(until, [this](Timer timer) { carryOut(policy_.timerExpired(time(), timer)); });
     }
 
     void carryOut(const Policy::Requests &requests)
